@@ -1,0 +1,8 @@
+#pragma once
+// The six bar-graph adjustment screens.
+void fos_adj();
+void balance1_adj();
+void balance2_adj();
+void drive_adj();
+void bias_adj();
+void luminance_adj();

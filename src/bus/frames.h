@@ -1,0 +1,26 @@
+#pragma once
+// Display command frames: Set-VCP, memory-write, memory-read, and the 128-byte block read.
+#include <cstdint>
+
+inline constexpr std::uint8_t kFrameSource = 0x50;
+inline constexpr std::uint8_t kFrameOpcode = 0x03;
+inline constexpr std::uint8_t kMemWriteCode = 0xE8;
+inline constexpr std::uint8_t kMemReadCode = 0xE7;
+inline constexpr int kBlockReadSize = 128;
+
+// Returns 1 when the display acknowledged all eight bytes, else 0. Waits 5 ms after the stop.
+int set_vcp(std::uint8_t vcp, std::uint8_t vcp_val);
+
+// Block read at 0x6F: 128 bytes, each handed to on_byte(index, byte) the moment it arrives.
+template <typename OnByte>
+void block_read(OnByte&& on_byte);
+void block_read_start();          // start with the read address
+int block_read_byte(bool last);   // SDA_HI, IIC_RECEIVE, IIC_MASTERACK(last)
+void block_read_end();            // stop condition
+
+template <typename OnByte>
+void block_read(OnByte&& on_byte) {
+    block_read_start();
+    for (int i = 0; i < kBlockReadSize; ++i) on_byte(i, block_read_byte(i == kBlockReadSize - 1));
+    block_read_end();
+}

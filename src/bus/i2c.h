@@ -1,0 +1,18 @@
+#pragma once
+// I2C bus conditions and byte transfers, the system as the only master.
+#include <cstdint>
+
+inline constexpr std::uint8_t kDisplayWrite = 0x6E;
+inline constexpr std::uint8_t kDisplayRead = 0x6F;
+
+int IIC_START(std::uint8_t SlaveAddr);  // start condition and address; acknowledge level
+int IIC_SEND(int data);                 // low 8 bits; acknowledge level (0 = acknowledged)
+int IIC_RECEIVE();
+void IIC_MASTERACK(int last);
+void IIC_STOP();
+int presence_chk();                     // 0: the display acknowledged its write address
+
+// The presence wait: presence_chk until the display answers, 50 ms between tries.
+// Returns true when the display answered, false when the technician pressed Esc.
+// Other keys stay waiting for the screen.
+bool presence_wait();

@@ -1,0 +1,17 @@
+#pragma once
+// Printer-port line driver: SCL and SDA pulled low through the data register and read back,
+// inverted, through the status register.
+#include <cstdint>
+
+extern std::int16_t wport;  // data register address
+extern std::int16_t rport;  // status register address
+extern std::int16_t wdata;  // shadow of the data register; only bits 0 (SCL) and 1 (SDA) change
+
+int port_chk();
+int getSCL();
+int getSDA();
+void SCL_HI();
+void SCL_LO();
+void SDA_HI();
+void SDA_LO();
+int Delay();

@@ -1,0 +1,24 @@
+#pragma once
+// Millisecond delays and the time they are measured on: the real clock, or a virtual one
+// in tests, where a delay advances time and never sleeps.
+#include <cstdint>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual void sleep_ms(unsigned ms) = 0;
+    virtual std::uint64_t now_us() = 0;
+};
+
+void set_clock(Clock* clock);  // nullptr: the real clock
+Clock& active_clock();
+
+void delay_ms(unsigned ms);    // brings the terminal up to date, then waits
+std::uint64_t now_us();
+
+// The real monotonic clock; sleeps, never spins.
+class RealClock final : public Clock {
+public:
+    void sleep_ms(unsigned ms) override;
+    std::uint64_t now_us() override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The view that shows the cell screen. The terminal is brought up to date whenever the
+// program waits: a key wait, a millisecond delay, the exit.
+class ScreenView {
+public:
+    virtual ~ScreenView() = default;
+    virtual void refresh() = 0;  // send what changed since the last refresh
+};
+
+void set_screen_view(ScreenView* view);  // nullptr: nothing shows the screen (tests)
+void display_refresh();

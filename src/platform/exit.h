@@ -1,0 +1,21 @@
+#pragma once
+// Ending the program with an exit status. The real backend restores the terminal and
+// exits; tests install one that throws ProgramExit so the test can look at the status.
+
+struct ProgramExit {
+    int status;
+};
+
+class ExitHandler {
+public:
+    virtual ~ExitHandler() = default;
+    [[noreturn]] virtual void exit_with(int status) = 0;
+};
+
+void set_exit_handler(ExitHandler* handler);  // nullptr: the real exit
+[[noreturn]] void exit_program(int status);
+
+// Runs at every way out of the real program (exit and fatal signals): the terminal
+// restore, the printer-port release. Registered callbacks run once, newest first.
+void at_program_exit(void (*fn)());
+void run_exit_hooks();

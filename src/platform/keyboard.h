@@ -1,0 +1,48 @@
+#pragma once
+// PC keyboard: key codes with the character in the low byte and the scan code in the high
+// byte. The key waiting test, the key code read and the character read share one queue.
+#include <cstdint>
+
+using KeyCode = std::uint16_t;
+
+namespace keys {
+inline constexpr KeyCode kEsc = 0x011B;
+inline constexpr KeyCode kEnter = 0x1C0D;
+inline constexpr KeyCode kBackspace = 0x0E08;
+inline constexpr KeyCode kTab = 0x0F09;
+inline constexpr KeyCode kSpace = 0x3920;
+inline constexpr KeyCode kUp = 0x4800;
+inline constexpr KeyCode kDown = 0x5000;
+inline constexpr KeyCode kLeft = 0x4B00;
+inline constexpr KeyCode kRight = 0x4D00;
+inline constexpr KeyCode kHome = 0x4700;
+inline constexpr KeyCode kEnd = 0x4F00;
+inline constexpr KeyCode kPgUp = 0x4900;
+inline constexpr KeyCode kPgDn = 0x5100;
+inline constexpr KeyCode kIns = 0x5200;
+inline constexpr KeyCode kDel = 0x5300;
+inline constexpr KeyCode kF1 = 0x3B00;  // F1..F10: 0x3B00..0x4400
+inline constexpr KeyCode kF10 = 0x4400;
+inline constexpr KeyCode kShiftF1 = 0x5400;  // Shift+F1..F10: 0x5400..0x5D00
+inline constexpr KeyCode kShiftF6 = 0x5900;
+inline constexpr KeyCode fkey(int n) { return static_cast<KeyCode>((0x3A + n) << 8); }
+inline constexpr KeyCode shift_fkey(int n) { return static_cast<KeyCode>((0x53 + n) << 8); }
+}  // namespace keys
+
+// Where keys come from: the terminal, or a script in tests.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // True when a key can be taken now. With wait_ms > 0, waits up to that long for one
+    // (without spinning); with wait_ms < 0, waits until one comes.
+    virtual bool wait_key(int wait_ms) = 0;
+    // Takes the next key; only called after wait_key said one is there.
+    virtual KeyCode take_key() = 0;
+};
+
+void set_key_source(KeySource* source);  // nullptr: no keyboard (every read fails the program)
+
+bool key_waiting();        // the key waiting test: never blocks
+KeyCode read_keycode();    // the key code read: waits for a key
+int read_char();           // the character read: waits; an extended key gives 0, then its scan code
+void keyboard_reset();     // forget a pending scan code (tests)

@@ -1,0 +1,34 @@
+#pragma once
+// Menu bar and pull-down menus.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/screen.h"
+
+struct menu_frame {
+    std::int16_t startx = 0;
+    std::int16_t starty = 0;
+    std::int16_t endx = 0;
+    std::int16_t endy = 0;
+    std::vector<Cell> p;              // the save area under the open pull-down menu
+    const char* const* menus = nullptr;
+    const char* keys = nullptr;
+    std::int16_t count = 0;
+    std::int16_t border = 0;
+    std::int16_t active = 0;
+};
+
+inline constexpr int kMenuSlots = 15;
+extern std::array<menu_frame, kMenuSlots> frame;
+
+extern std::int16_t Marrow_choice;
+extern std::int16_t OMarrow_choice;
+extern std::int16_t arrow_choice;
+extern std::int16_t subcall;
+
+int MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y, int border);
+int Mpulldown();
+int pulldown(int no);
+void RestoreVideo(int no);
+void MDrawBorder();

@@ -1,0 +1,1 @@
+// The simulated monitor lives here.

@@ -1,0 +1,118 @@
+#include "support/harness.h"
+
+#include "platform/display.h"
+
+bool ScriptedKeys::wait_key(int wait_ms) {
+    if (!queue_.empty()) return true;
+    if (wait_ms < 0) throw ScriptExhausted{};
+    return false;
+}
+
+KeyCode ScriptedKeys::take_key() {
+    if (queue_.empty()) throw ScriptExhausted{};
+    KeyCode k = queue_.front();
+    queue_.pop_front();
+    return k;
+}
+
+void ScriptedKeys::push_text(std::string_view text) {
+    for (char c : text) push(key_of_char(c));
+}
+
+void VirtualClock::sleep_ms(unsigned ms) {
+    sleeps.push_back(ms);
+    now_us_ += static_cast<std::uint64_t>(ms) * 1000;
+    if (now_ms() > limit_ms) throw VirtualTimeout{};
+}
+
+void RecordingSpeaker::tone(unsigned hz) { events.push_back({Event::Tone, hz, now_us() / 1000}); }
+void RecordingSpeaker::silence() { events.push_back({Event::Silence, 0, now_us() / 1000}); }
+void RecordingSpeaker::bell() { events.push_back({Event::Bell, 0, now_us() / 1000}); }
+int RecordingSpeaker::bells() const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == Event::Bell;
+    return n;
+}
+
+KeyCode key_of_char(char c) {
+    // US layout scan codes for the printable characters.
+    static const char* const rows[] = {
+        "1234567890-=",  // scan 0x02..0x0D
+        "qwertyuiop[]",  // 0x10..0x1B
+        "asdfghjkl;'`",  // 0x1E..0x29
+        "\\zxcvbnm,./",  // 0x2B..0x35
+    };
+    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    static const int starts[] = {0x02, 0x10, 0x1E, 0x2B};
+    auto u = static_cast<unsigned char>(c);
+    if (c == ' ') return keys::kSpace;
+    if (c == '\r' || c == '\n') return keys::kEnter;
+    if (c == 0x1B) return keys::kEsc;
+    if (c == 0x08) return keys::kBackspace;
+    if (c == '\t') return keys::kTab;
+    for (int r = 0; r < 4; ++r) {
+        for (int i = 0; rows[r][i] != '\0'; ++i) {
+            if (rows[r][i] == c || shifted[r][i] == c)
+                return static_cast<KeyCode>(((starts[r] + i) << 8) | u);
+        }
+    }
+    return static_cast<KeyCode>(u);
+}
+
+std::string row_text(int y, int from, int to) {
+    std::string s;
+    for (int x = from; x <= to; ++x) s.push_back(static_cast<char>(cell_at(x, y).ch));
+    return s;
+}
+
+std::uint8_t attr_at(int x, int y) { return cell_at(x, y).attr; }
+std::uint8_t char_at(int x, int y) { return cell_at(x, y).ch; }
+
+std::string screen_dump() {
+    std::string out = "     0         1         2         3         4         5         6         7\n"
+                      "     01234567890123456789012345678901234567890123456789012345678901234567890123456789\n";
+    for (int y = 0; y < screen_geom::kRows; ++y) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%2d | ", y);
+        out += label;
+        for (int x = 0; x < screen_geom::kCols; ++x) {
+            unsigned char ch = cell_at(x, y).ch;
+            out.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : (ch == 0 ? ' ' : '#'));
+        }
+        out += "\n";
+    }
+    char cur[64];
+    std::snprintf(cur, sizeof cur, "cursor (%d,%d) attr %02X\n", g_screen.cursor_x, g_screen.cursor_y, g_screen.attr);
+    return out + cur;
+}
+
+void SystemTest::SetUp() {
+    screen_reset();
+    keyboard_reset();
+    set_key_source(&keys_);
+    set_clock(&clock_);
+    set_speaker(&speaker_);
+    set_exit_handler(&exit_);
+    set_screen_view(nullptr);
+}
+
+void SystemTest::TearDown() {
+    set_key_source(nullptr);
+    set_clock(nullptr);
+    set_speaker(nullptr);
+    set_exit_handler(nullptr);
+}
+
+std::optional<int> SystemTest::run(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ProgramExit& e) {
+        return e.status;
+    } catch (const ScriptExhausted&) {
+        ADD_FAILURE() << "the system waited for a key and the script had none left\n" << screen_dump();
+    } catch (const VirtualTimeout&) {
+        ADD_FAILURE() << "the system waited past " << clock_.limit_ms << " ms of virtual time\n"
+                      << screen_dump();
+    }
+    return std::nullopt;
+}
