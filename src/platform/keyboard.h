@@ -45,4 +45,8 @@ void set_key_source(KeySource* source);  // nullptr: no keyboard (every read fai
 bool key_waiting();        // the key waiting test: never blocks
 KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
-void keyboard_reset();     // forget a pending scan code (tests)
+void keyboard_reset();     // forget queued keys and a pending scan code (tests)
+
+// Takes the first waiting key equal to k, if there is one, and leaves the others waiting in
+// their order (the presence wait looks for Esc this way). Never blocks.
+bool take_waiting_key(KeyCode k);
