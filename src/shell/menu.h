@@ -31,4 +31,17 @@ int MakeMenu(int no, const char* const* menus, const char* keys, int count, int 
 int Mpulldown();
 int pulldown(int no);
 void RestoreVideo(int no);
+
+// The menu bar: title bar and boxes, the bar items, the bar's key loop.
 void MDrawBorder();
+void MDisplayMenu();
+int MGetResponse();
+
+// A pull-down menu: the screen under it, its frame, its items, its key loop.
+void SaveVideo(int no);
+void DrawBorder(int no);
+void DisplayMenu(int no);
+int GetResponse(int no);
+
+// Position, counted from 1, of the first character of s equal to ch; 0 when there is none.
+int exist(const char* s, int ch);

@@ -1,0 +1,102 @@
+#include "adjust/procedure.h"
+
+#include <cstdint>
+
+#include "adjust/bars.h"
+#include "adjust/state.h"
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "model/sfd.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "shell/textscreen.h"
+
+namespace {
+constexpr int kBoxLeft = 32;
+constexpr int kBoxTop = 5;
+constexpr int kBoxForeground = 15;
+constexpr int kBoxBackground = 3;
+constexpr std::uint8_t kScreenTitleAttr = 0x1F;
+
+constexpr int kAreaLeft = 31, kAreaTop = 5, kAreaRight = 77, kAreaBottom = 20;
+constexpr int kAreaBackground = 7;
+
+int last_position(const AdjScreen& s) { return adjportmax[static_cast<std::size_t>(s.screen)]; }
+
+void draw_item(const AdjScreen& s, int position, std::uint8_t attr) {
+    badisp(s.first_item + position, kValueCol, bar_row(position), kBarCol, attr);
+}
+
+void send_value() {
+    const auto item = static_cast<std::size_t>(adjno);
+    set_vcp(FDATA.ADJ_Data[0][item], static_cast<std::uint8_t>(adjdat[item] & 0xFF));
+    delay_ms(kValueFrameWaitMs);
+}
+
+void draw_screen(const AdjScreen& s) {
+    box(kBoxForeground, kBoxBackground, kBoxLeft, kBoxTop, s.right, s.bottom);
+    for (int p = 0; p <= last_position(s); ++p) draw_item(s, p, kBarAttr);
+    draw_item(s, adjport[static_cast<std::size_t>(s.screen)], kBarSelectedAttr);
+    set_attr(kScreenTitleAttr);
+    GotoXY(s.title_col, kBoxTop);
+    put_text(s.title);
+}
+
+// One pass before a key: follow a moved selection, then draw the selected bar.
+void redraw_selection(const AdjScreen& s) {
+    const auto screen = static_cast<std::size_t>(s.screen);
+    const int last = last_position(s);
+    const int p = adjport[screen];
+    if (adjportold[screen] != p) {
+        draw_item(s, p == 0 ? last : p - 1, kBarAttr);
+        draw_item(s, p == last ? 0 : p + 1, kBarAttr);
+        adjportold[screen] = p;
+        draw_item(s, p, kBarSelectedAttr);
+    }
+    adjno = s.first_item + p;
+    bamove(adjno, kValueCol, bar_row(p), kBarCol, kBarSelectedAttr);
+}
+}  // namespace
+
+void leave_adjust_area() { clear_area(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, kAreaBackground); }
+
+void store_screen_values(const AdjScreen& s) {
+    for (int p = 0; p <= last_position(s); ++p) {
+        const auto item = static_cast<std::size_t>(s.first_item + p);
+        FDATA.SaveADJData[item] = static_cast<std::uint8_t>(adjdat[item] & 0xFF);
+    }
+}
+
+bool run_adjust_screen(const AdjScreen& s, void (*commit)()) {
+    for (int p = 0; p <= last_position(s); ++p) {
+        const auto item = static_cast<std::size_t>(s.first_item + p);
+        adjdat[item] = FDATA.SaveADJData[item];
+    }
+    // Esc while the display does not answer leaves as Esc on the screen would.
+    if (!presence_wait()) {
+        leave_adjust_area();
+        return false;
+    }
+    barno = s.screen;
+    draw_screen(s);
+
+    bool committed = false;
+    for (;;) {
+        redraw_selection(s);
+        if (s.rule == SendRule::BeforeKey) {
+            send_value();
+            data2keycheck();
+        } else {
+            data2keycheck();
+            if (is_value_key(kbdval)) send_value();
+        }
+        if (kbdval == adjkey::kEsc) break;
+        if (kbdval == adjkey::kEnter) {
+            commit();
+            committed = true;
+            break;
+        }
+    }
+    leave_adjust_area();
+    return committed;
+}

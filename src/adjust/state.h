@@ -1,0 +1,28 @@
+#pragma once
+// The adjustment state shared by the six bar screens: working values, the selection of each
+// screen and the item titles. Plain globals; every integer starts at 0.
+#include <array>
+#include <cstdint>
+
+inline constexpr int kAdjSlots = 35;    // entries of adjdat, adjport, adjportold, adjportmax, adjtitle
+inline constexpr int kScreenCount = 6;    // screen numbers 0 to 5
+inline constexpr int kGeometryItems = 6;  // items 0 to 5: their position is their number
+
+// Screen numbers (barno).
+inline constexpr int kGeometryScreen = 0;
+inline constexpr int kBalanceScreen = 1;
+inline constexpr int kPwmScreen = 2;
+inline constexpr int kDriveScreen = 3;
+inline constexpr int kBiasScreen = 4;
+inline constexpr int kLuminanceScreen = 5;
+
+extern int adjno;                              // item number being adjusted
+extern int barno;                              // screen number of the open screen
+extern std::array<int, kAdjSlots> adjdat;      // working value per item number
+extern std::array<int, kAdjSlots> adjport;     // selected position per screen, 0 = top
+extern std::array<int, kAdjSlots> adjportold;  // position the last Up or Down moved from
+extern std::array<int, kAdjSlots> adjportmax;  // position of the last item per screen
+extern std::array<const char*, kAdjSlots> adjtitle;  // title per item number; null when none
+
+// The geometry screen's display mode, 1-based; offered again at the next opening.
+extern int mode_no;

@@ -1,0 +1,100 @@
+// I2C bus conditions and byte transfers; every timing is a count of `Delay` units.
+#include "bus/i2c.h"
+
+#include "bus/lpt.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr unsigned kPresenceSettleMs = 5;  // after a presence check's stop
+constexpr unsigned kPresenceRetryMs = 50;  // between presence checks
+
+void delays(int n) {
+    for (int i = 0; i < n; ++i) Delay();
+}
+
+}  // namespace
+
+int IIC_START(std::uint8_t SlaveAddr) {
+    SDA_HI();
+    SCL_HI();
+    delays(15);
+    SDA_LO();  // SDA falls while SCL is high: the start condition
+    delays(10);
+    SCL_LO();
+    delays(2);
+    return IIC_SEND(SlaveAddr);
+}
+
+int IIC_SEND(int data) {
+    for (int mask = 0x80; mask != 0; mask >>= 1) {
+        if ((data & mask) != 0)
+            SDA_HI();
+        else
+            SDA_LO();
+        delays(5);
+        SCL_HI();
+        delays(5);
+        SCL_LO();
+    }
+    delays(10);
+    SDA_HI();  // the receiver's turn
+    delays(2);
+    SCL_HI();
+    const int level = getSDA();
+    delays(5);
+    SCL_LO();
+    delays(1);
+    return level;
+}
+
+int IIC_RECEIVE() {
+    int result = 0;
+    for (int mask = 0x80; mask != 0; mask >>= 1) {
+        SCL_HI();
+        delays(5);
+        if (getSDA() != 0) result |= mask;
+        SCL_LO();
+        delays(5);
+    }
+    return result;
+}
+
+void IIC_MASTERACK(int last) {
+    if (last != 0)
+        SDA_HI();  // no acknowledge: the read ends here
+    else
+        SDA_LO();
+    delays(1);
+    SCL_HI();
+    delays(1);
+    SCL_LO();
+    delays(1);
+    SDA_HI();
+    delays(1);
+}
+
+void IIC_STOP() {
+    SCL_LO();
+    SDA_LO();
+    delays(10);
+    SCL_HI();
+    delays(5);
+    SDA_HI();  // SDA rises while SCL is high: the stop condition
+}
+
+int presence_chk() {
+    const int level = IIC_START(kDisplayWrite);
+    IIC_STOP();
+    delay_ms(kPresenceSettleMs);
+    return level;
+}
+
+bool presence_wait() {
+    while (presence_chk() != 0) {
+        if (take_waiting_key(keys::kEsc)) return false;
+        delay_ms(kPresenceRetryMs);
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+#include "editors/editors.h"
+
+#include "platform/screen.h"
+#include "shell/textscreen.h"
+
+namespace {
+// Code page 437 single-line box characters.
+constexpr std::uint8_t kHorizontal = 0xC4;
+constexpr std::uint8_t kVertical = 0xB3;
+constexpr std::uint8_t kTopLeft = 0xDA, kTopTee = 0xC2, kTopRight = 0xBF;
+constexpr std::uint8_t kLeftTee = 0xC3, kCross = 0xC5, kRightTee = 0xB4;
+constexpr std::uint8_t kBottomLeft = 0xC0, kBottomTee = 0xC1, kBottomRight = 0xD9;
+
+// Screen column of column boundary k.
+int boundary_x(int x, int k, const std::int16_t* xarray) { return x + column_offset(k, xarray) - 1; }
+
+// Screen row of band boundary k.
+int boundary_y(int y, int k, const std::int16_t* yarray) {
+    int row = y;
+    for (int i = 0; i < k; ++i) row += yarray[i] + 1;
+    return row;
+}
+
+// One horizontal rule at row `row`: the left end, then for each column its width of
+// horizontal line and an inner joint, then the right end over the last joint.
+void rule(int x, int row, int xnum, const std::int16_t* xarray, std::uint8_t left, std::uint8_t joint,
+          std::uint8_t right) {
+    GotoXY(x, row);
+    put_char(left);
+    for (int k = 0; k < xnum; ++k) {
+        for (int i = 0; i < xarray[k]; ++i) put_char(kHorizontal);
+        put_char(joint);
+    }
+    GotoXY(boundary_x(x, xnum, xarray), row);
+    put_char(right);
+}
+}  // namespace
+
+int column_offset(int k, const std::int16_t* xarray) {
+    int offset = 1;
+    for (int i = 0; i < k; ++i) offset += xarray[i] + 1;
+    return offset;
+}
+
+void Text_Fline(int x, int y, int xnum, const std::int16_t* xarray) {
+    rule(x, y, xnum, xarray, kTopLeft, kTopTee, kTopRight);
+}
+
+void Text_Mline(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {
+    for (int band = 0; band < ynum; ++band) {
+        const int top = boundary_y(y, band, yarray);
+        for (int r = 1; r <= yarray[band]; ++r) {
+            for (int k = 0; k <= xnum; ++k) {
+                GotoXY(boundary_x(x, k, xarray), top + r);
+                put_char(kVertical);
+            }
+        }
+        rule(x, boundary_y(y, band + 1, yarray), xnum, xarray, kLeftTee, kCross, kRightTee);
+    }
+}
+
+void Text_Eline(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {
+    rule(x, boundary_y(y, ynum, yarray), xnum, xarray, kBottomLeft, kBottomTee, kBottomRight);
+}
+
+void Text_Tag(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {
+    Text_Fline(x, y, xnum, xarray);
+    Text_Mline(x, y, xnum, ynum, xarray, yarray);
+    Text_Eline(x, y, xnum, ynum, xarray, yarray);
+}

@@ -1,0 +1,129 @@
+// EDID write and verify: the model's 128 EDID bytes go to block 0xAE from offset 0x80, are read
+// back, and every byte written is shown beside the byte read back.
+#include <array>
+#include <cstdint>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "eeprom/dump_screen.h"
+#include "eeprom/eeprom.h"
+#include "eeprom/memory_frame.h"
+#include "model/sfd.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "shell/textscreen.h"
+
+namespace {
+
+constexpr std::uint8_t kEdidOffset = 0x80;
+constexpr int kWriteFrames = kEdidSize / kMemoryWriteChunk;
+constexpr unsigned kWriteSettleMs = 50;
+constexpr unsigned kReadPauseMs = 100;
+
+// Screen: ten bytes a row from row 6, each cell WW:RR six columns apart.
+constexpr int kBytesPerRow = 10;
+constexpr int kRowBase = 5;
+constexpr int kLabelColumn = 5;
+constexpr int kWrittenColumn = 12;
+constexpr int kReadColumn = 15;
+constexpr int kCellWidth = 6;
+constexpr int kBoxColour = 1, kBoxBackground = 7;
+constexpr int kBoxLeft = 3, kBoxTop = 5, kBoxRight = 72, kBoxBottom = 20;
+constexpr int kClearLeft = 2, kClearTop = 5, kClearRight = 77, kClearBottom = 20;
+constexpr int kLightGrey = 7;
+constexpr int kVerdictX = 61, kVerdictY = 19;
+
+constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue
+constexpr std::uint8_t kColonAttr = 0x13;    // cyan on blue
+constexpr std::uint8_t kReadAttr = 0x1D;     // light magenta on blue
+constexpr std::uint8_t kErrorAttr = 0x9D;    // blinking light magenta on blue
+constexpr std::uint8_t kOkAttr = 0x9F;       // blinking bright white on blue
+
+// Row and column of the next cell; the row advances before each group of ten bytes.
+struct CellCursor {
+    int row = 0;
+    int column = 0;
+    int advance(int i) {
+        if (i % kBytesPerRow == 0) {
+            ++row;
+            column = 0;
+        }
+        return column++;
+    }
+};
+
+void show_written(CellCursor& at, int i, std::uint8_t byte) {
+    const bool new_row = i % kBytesPerRow == 0;
+    const int column = at.advance(i);
+    const int y = kRowBase + at.row;
+    if (new_row) {
+        GotoXY(kLabelColumn, y);
+        stdout_format("%03d  :", i);
+    }
+    GotoXY(kWrittenColumn + kCellWidth * column, y);
+    set_attr(kWrittenAttr);
+    put_format("%02X", byte);
+    set_attr(kColonAttr);
+    put_char(':');
+    show_progress();
+}
+
+void show_read(CellCursor& at, int i, std::uint8_t byte) {
+    const int column = at.advance(i);
+    GotoXY(kReadColumn + kCellWidth * column, kRowBase + at.row);
+    set_attr(kReadAttr);
+    put_format("%02X", byte);
+    show_progress();
+}
+
+}  // namespace
+
+int qz4_edid() {
+    if (!presence_wait()) {
+        clear_area(kClearLeft, kClearTop, kClearRight, kClearBottom, kLightGrey);
+        return 1;
+    }
+    box(kBoxColour, kBoxBackground, kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+
+    std::array<std::uint8_t, kEdidSize> sent{};
+    std::array<std::uint8_t, kEdidSize> back{};
+    CellCursor written;
+    for (int k = 0; k < kWriteFrames; ++k) {
+        MemoryFrame frame;
+        open_memory_write(frame, kEdidBlock, static_cast<std::uint8_t>(kEdidOffset + kMemoryWriteChunk * k),
+                          kMemoryWriteChunk);
+        for (int n = 0; n < kMemoryWriteChunk; ++n) {
+            const int i = kMemoryWriteChunk * k + n;
+            sent[static_cast<std::size_t>(i)] = FDATA.DDC_Data.DATA[static_cast<std::size_t>(i)];
+            frame.send(sent[static_cast<std::size_t>(i)]);
+            show_written(written, i, sent[static_cast<std::size_t>(i)]);
+        }
+        frame.end();
+        delay_ms(kWriteSettleMs);
+    }
+
+    send_memory_read(kEdidBlock, kEdidOffset);
+    delay_ms(kReadPauseMs);
+    CellCursor read;
+    block_read([&](int i, int byte) {
+        back[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
+        show_read(read, i, static_cast<std::uint8_t>(byte));
+    });
+
+    int mismatches = 0;
+    for (int i = 0; i < kEdidSize; ++i)
+        mismatches += sent[static_cast<std::size_t>(i)] != back[static_cast<std::size_t>(i)];
+
+    GotoXY(kVerdictX, kVerdictY);
+    if (mismatches != 0) {
+        set_attr(kErrorAttr);
+        put_format("Error bytes = %3d", mismatches);
+    } else {
+        set_attr(kOkAttr);
+        put_text("EDID Write OK !!");
+    }
+
+    wait_any_key();
+    clear_area(kClearLeft, kClearTop, kClearRight, kClearBottom, kLightGrey);
+    return 1;
+}

@@ -1,0 +1,88 @@
+// EEPROM read-out: two blocks, 512 bytes, shown as a hexadecimal dump that fills as they arrive.
+#include <array>
+#include <cstdint>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "eeprom/dump_screen.h"
+#include "eeprom/eeprom.h"
+#include "eeprom/memory_frame.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "shell/textscreen.h"
+
+namespace {
+
+constexpr unsigned kReadPauseMs = 100;
+constexpr int kReadoutSize = 2 * kEepromBlockSize;
+
+// Screen: sixteen bytes a row as 32 digits; the first block on the left from row 6, the second
+// on the right from row 6 again.
+constexpr int kBytesPerRow = 16;
+constexpr int kLeftRowBase = 5;
+constexpr int kRightRowBase = -11;  // the row counter goes on from 17 for the right half
+constexpr int kLeftLabel = 3, kLeftBytes = 7;
+constexpr int kRightLabel = 40, kRightBytes = 44;
+constexpr int kDigitsPerByte = 2;
+constexpr std::uint8_t kByteAttr = 0x1F;  // bright white on blue
+constexpr int kBoxColour = 1, kBoxBackground = 6;
+constexpr int kLeft = 1, kTop = 5, kRight = 77, kBottom = 22;
+constexpr int kLightGrey = 7;
+
+struct Read {
+    int block;  // 0: the screen's first block, 1: its second
+    std::uint8_t address;
+};
+constexpr std::array<Read, 4> kReads{{{0, 0x00}, {0, 0x80}, {1, 0x00}, {1, 0x80}}};
+
+struct DumpCursor {
+    int row = 0;
+    int column = 0;
+    int label_row = 0;
+};
+
+void show_byte(DumpCursor& at, bool right, int s, std::uint8_t byte) {
+    if (s % kBytesPerRow == 0) {
+        ++at.row;
+        at.column = 0;
+        at.label_row = at.row + (right ? kRightRowBase : kLeftRowBase);
+        GotoXY(right ? kRightLabel : kLeftLabel, at.label_row);
+        stdout_format("%03X:", s);
+    }
+    GotoXY((right ? kRightBytes : kLeftBytes) + kDigitsPerByte * at.column, at.label_row);
+    set_attr(kByteAttr);
+    put_format("%02X", byte);
+    ++at.column;
+    show_progress();
+}
+
+int eeprom_readout(std::uint8_t first_block, std::uint8_t second_block) {
+    if (!presence_wait()) {
+        clear_area(kLeft, kTop, kRight, kBottom, kLightGrey);
+        return 1;
+    }
+    box(kBoxColour, kBoxBackground, kLeft, kTop, kRight, kBottom);
+
+    std::array<std::uint8_t, kReadoutSize> bytes{};
+    int s = 0;
+    DumpCursor at;
+    for (const Read& r : kReads) {
+        send_memory_read(r.block == 0 ? first_block : second_block, r.address);
+        delay_ms(kReadPauseMs);
+        const bool right = r.block == 1;
+        block_read([&](int, int byte) {
+            bytes[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(byte);
+            show_byte(at, right, s, static_cast<std::uint8_t>(byte));
+            ++s;
+        });
+    }
+
+    wait_any_key();
+    clear_area(kLeft, kTop, kRight, kBottom, kLightGrey);
+    return 1;
+}
+
+}  // namespace
+
+int qz4_eeprom1() { return eeprom_readout(eeprom_block(0), eeprom_block(1)); }
+int qz4_eeprom2() { return eeprom_readout(eeprom_block(2), eeprom_block(3)); }

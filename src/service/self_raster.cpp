@@ -1,0 +1,87 @@
+// Self raster: one byte written into the EEPROM chooses the user's on-screen display (0x00)
+// or full white (0xFF).
+#include <array>
+#include <cstdint>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "eeprom/memory_frame.h"
+#include "platform/clock.h"
+#include "service/service.h"
+#include "service/service_window.h"
+#include "shell/dialogs.h"
+#include "shell/textscreen.h"
+
+namespace {
+
+constexpr ServiceWindow kSelfRasterWindow{
+    {17, 11, 63, 20},
+    {24, 11, "<< Changing Self Raster Mode >>"},
+    {20, 13, 60, 15},
+    {22, 14, " Do you want to change Self Raster ? "},
+    {{{21, 17, "'Y' Key : will change to user's SelfOSD!!"},
+      {21, 18, "'N' Key : will return to full white!!"}}},
+    {16, 5, 63, 20}};
+
+constexpr std::uint8_t kUserOsd = 0x00;
+constexpr std::uint8_t kFullWhite = 0xFF;
+constexpr std::uint8_t kSelfRasterAddress = 0x7A;
+constexpr int kSelfRasterData = 1;
+
+constexpr std::array<std::uint8_t, 7> kSelfRasterHead{
+    kDisplayWrite, kFrameSource, kLengthFlag | (kMemoryHeadPayload + kSelfRasterData),
+    kFrameOpcode,  kMemWriteCode, kEdidBlock, kSelfRasterAddress};
+
+constexpr std::uint8_t xor_of(const std::array<std::uint8_t, 7>& bytes) {
+    std::uint8_t x = 0;
+    for (std::uint8_t b : bytes) x ^= b;
+    return x;
+}
+// The seven fixed bytes fold to this; the checksum is it XOR the data byte.
+constexpr std::uint8_t kSelfRasterHeadXor = 0x84;
+static_assert(xor_of(kSelfRasterHead) == kSelfRasterHeadXor);
+
+constexpr unsigned kWrittenSettleMs = 100;
+constexpr unsigned kErrorPauseMs = 1000;
+constexpr std::int8_t kErrorX = 10, kErrorY = 15;
+constexpr const char* kTransmissionError = " Data transmission ERROR! Please check your system!";
+
+// Sends the nine bytes and stops at the first one not acknowledged. True when all were.
+bool send_self_raster(std::uint8_t value) {
+    std::array<std::uint8_t, 9> frame{};
+    for (std::size_t i = 0; i < kSelfRasterHead.size(); ++i) frame[i] = kSelfRasterHead[i];
+    frame[7] = value;
+    frame[8] = static_cast<std::uint8_t>(kSelfRasterHeadXor ^ value);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const int level = i == 0 ? IIC_START(frame[i]) : IIC_SEND(frame[i]);
+        if (level != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void self_ras() {
+    draw_service_window(kSelfRasterWindow);
+    std::uint8_t value = kUserOsd;
+    bool chosen = false;
+    while (!chosen) {
+        const int key = mkeycheck();
+        if (key == service_keys::kEsc) break;
+        if (key == service_keys::kYes || key == service_keys::kNo) {
+            value = key == service_keys::kYes ? kUserOsd : kFullWhite;
+            chosen = true;
+        }
+    }
+    if (chosen && presence_wait()) {
+        if (send_self_raster(value)) {
+            IIC_STOP();
+            delay_ms(kWrittenSettleMs);
+        } else {
+            message(kErrorX, kErrorY, kTransmissionError);
+            IIC_STOP();
+            delay_ms(kErrorPauseMs);
+        }
+    }
+    clear_service_window(kSelfRasterWindow);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The window a service command asks its question in: a blue box with a blinking title, a
+// grey box holding the question, one or two key lines below it, and the rectangle that is
+// cleared to light grey when the command is done.
+#include <array>
+#include <cstdint>
+
+namespace service_keys {
+inline constexpr int kYes = 'Y';  // mkeycheck upper-cases, so 'y' counts too
+inline constexpr int kNo = 'N';
+inline constexpr int kEsc = 0x1B;
+}  // namespace service_keys
+
+namespace service_colours {
+inline constexpr int kBlue = 1;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kWhite = 15;
+inline constexpr std::uint8_t kTitleAttr = 0x9B;     // blinking light cyan on blue
+inline constexpr std::uint8_t kQuestionAttr = 0x70;  // black on light grey
+inline constexpr std::uint8_t kKeyLineAttr = 0x1F;   // bright white on blue
+inline constexpr std::uint8_t kResultAttr = 0x1E;    // yellow on blue
+}  // namespace service_colours
+
+// A 0-based rectangle, corners included.
+struct ScreenRect {
+    int left, top, right, bottom;
+};
+
+// A text at a 0-based position; a null text is no text.
+struct PlacedText {
+    int x, y;
+    const char* text;
+};
+
+struct ServiceWindow {
+    ScreenRect outer;
+    PlacedText title;
+    ScreenRect inner;
+    PlacedText question;
+    std::array<PlacedText, 2> key_lines;
+    ScreenRect clear;
+};
+
+// Writes text from (x, y) in attribute attr; nothing when text is null.
+void write_at(const PlacedText& t, std::uint8_t attr);
+
+void draw_service_window(const ServiceWindow& w);
+
+// Clears the window's clear rectangle to light grey and makes the whole screen the window.
+void clear_service_window(const ServiceWindow& w);

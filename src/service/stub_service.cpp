@@ -1,8 +1,0 @@
-#include "service/service.h"
-void adj_start() {}
-void adj_exit() {}
-void degauss_adj() {}
-void InitElapsedTime() {}
-void eeprom_clr() {}
-void self_ras() {}
-void init_eep() {}

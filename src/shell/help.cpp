@@ -1,0 +1,81 @@
+// The help line: row 23 inside the help box, labels in yellow and keys in light green on cyan.
+#include "shell/help.h"
+
+#include <array>
+
+#include "platform/screen.h"
+#include "shell/textscreen.h"
+
+namespace {
+
+constexpr int kHelpRow = 23;
+constexpr int kCyan = 3;
+constexpr int kYellow = 14;
+constexpr int kLightGreen = 10;
+// The strip cleared before each line: columns 2-77 of row 23, as a 1-based window.
+constexpr int kStripLeft = 3, kStripRight = 78, kStripRow = kHelpRow + 1;
+
+struct HelpText {
+    int col = 0;
+    const char* text = nullptr;
+};
+
+// Up to four texts of each colour; unused entries have no text.
+inline constexpr int kTextsPerColour = 4;
+using HelpTexts = std::array<HelpText, kTextsPerColour>;
+
+struct HelpLine {
+    int number;
+    HelpTexts labels;
+    HelpTexts keys;
+};
+
+constexpr std::array<HelpLine, 10> kHelpLines{{
+    {1, {{{4, "Adjust : "}, {35, "Save : "}, {66, "Quit : "}}},
+        {{{13, "<-.-> Key"}, {42, "Enter"}, {73, "Esc"}}}},
+    {2, {{{4, "Adjust : "}, {27, "Select : "}, {50, "Save : "}, {67, "Quit : "}}},
+        {{{13, "<-.-> Key"}, {36, "Up & Down"}, {57, "Enter"}, {74, "Esc"}}}},
+    {3, {{{7, "Run : "}, {53, "Quit : "}}},
+        {{{13, "Y  Key "}, {60, "Esc or N key "}}}},
+    {4, {{{7, "Next Menu : "}, {55, "Quit : "}}},
+        {{{19, "Arrow or Space"}, {62, "Esc key "}}}},
+    {7, {{{3, "Don't save & Exit : "}, {33, "Edit : "}, {54, "Save & Exit : "}}},
+        {{{22, " ESC key"}, {40, "Enter key"}, {68, "F10 key"}}}},
+    {9, {{{4, "Select : "}, {35, "Action : "}, {60, "Quit : "}}},
+        {{{13, "<-.-> Key"}, {44, "Enter"}, {67, "Esc"}}}},
+    {10, {{{4, "MENU Move :"}, {56, "MENU Select :"}}},
+         {{{17, "Arrow or Space"}, {70, "Enter"}}}},
+    {11, {{{4, "MENU Move :"}, {37, "MENU Select :"}, {66, "Quit :"}}},
+         {{{16, "Arrow or Space"}, {51, "Enter"}, {72, "Esc"}}}},
+    {12, {{{4, "Exit : "}, {57, "Quit : "}}},
+         {{{11, "'Y' key"}, {64, " Esc key"}}}},
+    {13, {{{4, "Select : "}, {55, "Cancel : "}}},
+         {{{13, "Arrow key"}, {64, " ESC key"}}}},
+}};
+
+void write_texts(const HelpTexts& texts) {
+    for (const HelpText& t : texts) {
+        if (t.text == nullptr) continue;
+        GotoXY(t.col, kHelpRow);
+        put_text(t.text);
+    }
+}
+
+}  // namespace
+
+void gethelp(std::int16_t helpno) {
+    // Cyan spaces over the strip; the cells keep the foreground that was current.
+    set_window(kStripLeft, kStripRow, kStripRight, kStripRow);
+    set_background(kCyan);
+    clear_window();
+    full_window();
+
+    for (const HelpLine& line : kHelpLines) {
+        if (line.number != helpno) continue;
+        set_foreground(kYellow);
+        write_texts(line.labels);
+        set_foreground(kLightGreen);
+        write_texts(line.keys);
+        return;
+    }
+}

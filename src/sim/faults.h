@@ -1,0 +1,52 @@
+#pragma once
+// Faults of the simulated monitor, for tests and to show a trainee what a bad monitor does.
+// On the command line each is one `--sim-fault SPEC`:
+//
+//   absent          no monitor on the bus: nothing is ever acknowledged or driven
+//   busy=N          the address 0x6E is not acknowledged the first N times it is sent
+//                   (the first N presence checks, when the program checks first)
+//   nack=M:K        byte K of frame M is not acknowledged (frames count from 1, every
+//                   write transfer at 0x6E with at least one byte after the address;
+//                   byte 0 is the address, which makes the monitor deaf to the rest of
+//                   the transfer). A frame with a refused byte is not acted on. Each
+//                   such fault fires once.
+//   stretch=N       after every falling SCL edge of a transfer it takes part in, the
+//                   monitor holds SCL low for N reads of the status register (the master
+//                   waits at most 1000 reads)
+//   sda-low         SDA is stuck low (a shorted line)
+//   eeprom-ro       the EEPROM ignores writes (memory-write frames and the EEPROM clear
+//                   are acknowledged and accepted, and change nothing)
+//   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X (default FF)
+//
+// Numbers are decimal, or hexadecimal with 0x.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct NackFault {
+    int frame = 1;  // 1-based frame number
+    int byte = 0;   // 0 = address byte
+    bool fired = false;
+};
+
+struct CorruptFault {
+    int index = 0;  // byte index within a block read
+    std::uint8_t mask = 0xFF;
+};
+
+struct SimFaults {
+    bool absent = false;
+    int busy_checks = 0;
+    std::vector<NackFault> nacks;
+    int stretch_reads = 0;
+    bool sda_stuck_low = false;
+    bool eeprom_read_only = false;
+    std::vector<CorruptFault> corrupt;
+};
+
+// Adds one fault to faults. On a bad SPEC returns false and says why in error.
+bool parse_sim_fault(std::string_view spec, SimFaults& faults, std::string& error);
+
+// The grammar above, for --help.
+extern const char* const kSimFaultHelp;

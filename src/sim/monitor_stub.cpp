@@ -1,1 +1,0 @@
-// The simulated monitor lives here.

@@ -1,0 +1,114 @@
+#pragma once
+// Fixture for the editors: keys handed over one at a time, only when the system blocks for
+// one, so each read sees the screen as it was at that moment; and a scratch working
+// directory holding the current model's file.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "model/files.h"
+#include "model/sfd.h"
+#include "platform/screen.h"
+#include "support/harness.h"
+
+// The screen as a key read found it.
+struct ReadSnapshot {
+    std::array<Cell, screen_geom::kCells> cells;
+    int cursor_x, cursor_y;
+    bool cursor_visible;
+    const Cell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * screen_geom::kCols + x)]; }
+};
+
+class SteppedKeys final : public KeySource {
+public:
+    bool wait_key(int wait_ms) override {
+        if (wait_ms >= 0) return false;  // nothing is ever waiting ahead of a blocking read
+        if (queue_.empty()) throw ScriptExhausted{};
+        return true;
+    }
+    KeyCode take_key() override {
+        if (queue_.empty()) throw ScriptExhausted{};
+        reads.push_back({g_screen.cells, g_screen.cursor_x, g_screen.cursor_y, cursor_shown()});
+        KeyCode k = queue_.front();
+        queue_.pop_front();
+        return k;
+    }
+    void push(KeyCode k) { queue_.push_back(k); }
+    std::size_t left() const { return queue_.size(); }
+    std::vector<ReadSnapshot> reads;
+
+private:
+    std::deque<KeyCode> queue_;
+};
+
+class EditorTest : public SystemTest {
+protected:
+    static constexpr const char* kWorkName = "EDTEST.DAT";
+    static constexpr const char* kModelFile = "EDTEST.SFD";
+    static constexpr std::size_t kAdjOffset = 360;
+    static constexpr std::size_t kEdidOffset = 915;
+
+    void SetUp() override {
+        SystemTest::SetUp();
+        set_key_source(&stepped_);
+        home_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("iicadj_editors_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        std::strcpy(workname, kWorkName);
+        set_attr(0x3A);  // what the help line leaves current
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+        SystemTest::TearDown();
+    }
+
+    void press(std::initializer_list<KeyCode> ks) {
+        for (KeyCode k : ks) stepped_.push(k);
+    }
+    void press_n(KeyCode k, int n) {
+        for (int i = 0; i < n; ++i) stepped_.push(k);
+    }
+    void type(std::string_view t) {
+        for (char c : t) stepped_.push(key_of_char(c));
+    }
+
+    // Writes the current record as the model file, as a loaded model would have it.
+    void write_model_file() {
+        std::ofstream out(kModelFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&FDATA), sizeof FDATA);
+    }
+    std::vector<std::uint8_t> read_model_file() const {
+        std::ifstream in(kModelFile, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::vector<std::uint8_t> record_image() {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&FDATA);
+        return {p, p + sizeof FDATA};
+    }
+    // Fills every byte of the record with a pattern, so that stray writes show.
+    static void fill_record() {
+        auto* p = reinterpret_cast<std::uint8_t*>(&FDATA);
+        for (std::size_t i = 0; i < sizeof FDATA; ++i) p[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    // Fills the whole screen with distinct cells, so that a restore that is off shows.
+    static void fill_screen() {
+        for (int i = 0; i < screen_geom::kCells; ++i)
+            g_screen.cells[static_cast<std::size_t>(i)] =
+                Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i % 251)};
+    }
+
+    SteppedKeys stepped_;
+    std::filesystem::path home_, dir_;
+};

@@ -1,0 +1,147 @@
+#pragma once
+// Fixture for the model file tests: each test runs in a fresh directory of its own, and the
+// screen is captured whenever the system waits (a key read, a delay), so the pop-ups and the
+// browser can be looked at while they are up.
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/files.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "support/harness.h"
+
+using ScreenCells = std::array<Cell, screen_geom::kCells>;
+
+// Passes keys through and keeps the screen as it was just before each key was taken.
+class CapturingKeys final : public KeySource {
+public:
+    explicit CapturingKeys(KeySource& inner) : inner_(inner) {}
+    bool wait_key(int wait_ms) override { return inner_.wait_key(wait_ms); }
+    KeyCode take_key() override {
+        shots.push_back(g_screen.cells);
+        return inner_.take_key();
+    }
+    std::vector<ScreenCells> shots;
+
+private:
+    KeySource& inner_;
+};
+
+// Passes delays through and keeps the screen as it was when each delay began.
+class CapturingClock final : public Clock {
+public:
+    explicit CapturingClock(Clock& inner) : inner_(inner) {}
+    void sleep_ms(unsigned ms) override {
+        shots.push_back(g_screen.cells);
+        inner_.sleep_ms(ms);
+    }
+    std::uint64_t now_us() override { return inner_.now_us(); }
+    std::vector<ScreenCells> shots;
+
+private:
+    Clock& inner_;
+};
+
+// The red pop-up text of row 10 from column 20 in a captured screen, or "" when none is up.
+inline std::string popup_text(const ScreenCells& cells, int x = 20, int y = 10) {
+    std::string s;
+    for (int c = x; c < screen_geom::kCols; ++c) {
+        const Cell& cell = cells[static_cast<std::size_t>(y * screen_geom::kCols + c)];
+        if (cell.attr != 0x4F) break;
+        s.push_back(static_cast<char>(cell.ch));
+    }
+    return s;
+}
+
+inline std::string text_of(const ScreenCells& cells, int y, int from, int to) {
+    std::string s;
+    for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(cells[static_cast<std::size_t>(y * screen_geom::kCols + c)].ch));
+    return s;
+}
+
+inline std::uint8_t attr_of(const ScreenCells& cells, int x, int y) {
+    return cells[static_cast<std::size_t>(y * screen_geom::kCols + x)].attr;
+}
+
+inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void write_text(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::string file_text(const std::filesystem::path& p) {
+    const auto b = file_bytes(p);
+    return {b.begin(), b.end()};
+}
+
+// A recognisable record image: byte i holds a value that differs from its neighbours.
+inline std::vector<std::uint8_t> pattern_image(std::uint8_t seed) {
+    std::vector<std::uint8_t> img(kSfdSize);
+    for (std::size_t i = 0; i < img.size(); ++i) img[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return img;
+}
+
+inline std::vector<std::uint8_t> fdata_bytes() {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&FDATA);
+    return {p, p + sizeof FDATA};
+}
+
+class ModelDirTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        home_ = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-model-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+        set_key_source(&captured_keys_);
+        set_clock(&captured_clock_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home_);
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+        SystemTest::TearDown();
+    }
+
+    // Every pop-up text that was up while the system waited, in order.
+    std::vector<std::string> popups() const {
+        std::vector<std::string> out;
+        for (const auto* shots : {&captured_clock_.shots, &captured_keys_.shots})
+            for (const auto& s : *shots)
+                if (auto t = popup_text(s); !t.empty()) out.push_back(t);
+        return out;
+    }
+
+    // The names in the current directory, sorted.
+    std::vector<std::string> dir_names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path home_;
+    std::filesystem::path dir_;
+    CapturingKeys captured_keys_{keys_};
+    CapturingClock captured_clock_{clock_};
+};

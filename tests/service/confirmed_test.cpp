@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "service/service.h"
+#include "service/service_test.h"
+
+namespace {
+
+struct Rect {
+    int l, t, r, b;
+};
+struct At {
+    int x, y;
+    const char* text;
+};
+struct Confirmed {
+    const char* name;
+    void (*command)();
+    Rect outer;
+    At title;
+    Rect inner;
+    At question;
+    At key_line;
+    Rect clear;
+    std::vector<std::uint8_t> frame;
+    At result;  // text nullptr: no result line
+    std::vector<unsigned> after_waits;
+};
+
+const Confirmed kCommands[] = {
+    {"PresetStart", adj_start, {17, 11, 63, 20}, {33, 11, "<< ADJUST START >>"}, {20, 13, 60, 15},
+     {22, 14, " Do you want to Start auto adjust ? "}, {20, 17, "'Y' Key : You can start to adjust !!"},
+     {16, 5, 63, 20}, {0x6E, 0x50, 0x84, 0x03, 0xE0, 0x00, 0x00, 0x59}, {0, 0, nullptr}, {}},
+    {"PresetExit", adj_exit, {17, 11, 63, 20}, {33, 11, "<< ADJUST EXIT >>"}, {20, 13, 60, 15},
+     {22, 14, " Do you want to Quit auto adjust  ? "}, {20, 17, "'Y' Key : will Quit auto adjust !!"},
+     {16, 5, 63, 20}, {0x6E, 0x50, 0x84, 0x03, 0xE2, 0x00, 0x00, 0x5B}, {0, 0, nullptr}, {}},
+    {"Degauss", degauss_adj, {17, 10, 63, 20}, {30, 10, "<< DEGAUSSING SERVICE >>"}, {23, 12, 57, 14},
+     {25, 13, " Do you want to DEGAUSS tube ?"}, {18, 16, " 'Y' KEY: Your monotor will be degussed !!!"},
+     {16, 8, 63, 20}, {0x6E, 0x50, 0x84, 0x03, 0x00, 0x00, 0x00, 0xB9},
+     {24, 19, " Your Monitor was degaussed !"}, {30, 500}},
+    {"ElapsedTime", InitElapsedTime, {17, 10, 63, 20}, {28, 10, "<< INIT CDT ELAPSED TIME >>"},
+     {23, 12, 57, 14}, {25, 13, "Do you want to initialize time?"},
+     {18, 16, " 'Y' KEY: CDT elapsed time will be zero!!!"}, {16, 8, 63, 20},
+     {0x6E, 0x50, 0x84, 0x03, 0xE9, 0x00, 0x00, 0x50}, {24, 19, " CDT elapsed time was initialized!"},
+     {30, 500}},
+    {"EepromClear", eeprom_clr, {17, 10, 63, 20}, {30, 10, "<< EEPROM ALL CLEAR >>"}, {23, 12, 57, 14},
+     {25, 13, " Do you want to clear EEPROM ?"}, {21, 16, " 'Y' KEY:All EEPROM will be erased !!!"},
+     {16, 8, 63, 20}, {0x6E, 0x50, 0x84, 0x03, 0xE4, 0x00, 0x00, 0x5D},
+     {24, 19, " All data in EEPROM are erased !!!!"}, {100, 100}},
+};
+
+class ConfirmedTest : public ServiceTest, public ::testing::WithParamInterface<Confirmed> {};
+
+void expect_window(const Cells& s, const Confirmed& c) {
+    expect_box(s, c.outer.l, c.outer.t, c.outer.r, c.outer.b, 0x1F);
+    expect_text(s, c.title.x, c.title.y, c.title.text, 0x9B);
+    expect_box(s, c.inner.l, c.inner.t, c.inner.r, c.inner.b, 0x7F);
+    expect_text(s, c.question.x, c.question.y, c.question.text, 0x70);
+    expect_text(s, c.key_line.x, c.key_line.y, c.key_line.text, 0x1F);
+}
+
+TEST_P(ConfirmedTest, OtherKeysWaitAndEscOrNLeaveWithoutSending) {
+    const Confirmed& c = GetParam();
+    for (char leave : {'\x1b', 'n'}) {
+        SCOPED_TRACE(leave == 'n' ? "N" : "Esc");
+        restart();
+        press({key_of_char('x'), keys::kEnter, keys::kLeft, key_of_char(leave)});
+        run(c.command);
+        ASSERT_EQ(kb_.at_key.size(), 4u);
+        expect_window(kb_.at_key[0], c);
+        EXPECT_TRUE(kb_.at_key[3] == kb_.at_key[0]) << "a key other than Y, N or Esc changed the screen";
+        expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
+        EXPECT_EQ(attr_at(c.clear.l - 1, c.clear.b), 0x07) << "cleared outside its rectangle";
+        EXPECT_EQ(attr_at(c.clear.r + 1, c.clear.b), 0x07) << "cleared outside its rectangle";
+        EXPECT_EQ(current_window(), TextWindow{});
+        EXPECT_TRUE(frames_sent().empty());
+        EXPECT_TRUE(clock_.sleeps.empty());
+    }
+}
+
+TEST_P(ConfirmedTest, YesSendsTheFrameShowsTheResultAndClears) {
+    const Confirmed& c = GetParam();
+    press({key_of_char('y')});
+    run(c.command);
+    EXPECT_EQ(frames_sent(), std::vector<std::vector<std::uint8_t>>{c.frame});
+    expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
+
+    // The waits after the frame end the command; the result line shows during the last one.
+    ASSERT_GE(clock_.sleeps.size(), c.after_waits.size());
+    const std::vector<unsigned> tail(clock_.sleeps.end() - static_cast<long>(c.after_waits.size()),
+                                     clock_.sleeps.end());
+    EXPECT_EQ(tail, c.after_waits);
+    if (c.result.text != nullptr) {
+        ASSERT_GE(probe_.shots.size(), 2u);
+        const Cells& during = probe_.shots.back().cells;
+        const Cells& before = probe_.shots[probe_.shots.size() - 2].cells;
+        expect_text(during, c.result.x, c.result.y, c.result.text, 0x1E);
+        EXPECT_NE(text_in(before, c.result.x, c.result.y, 6), std::string(c.result.text).substr(0, 6))
+            << "the result line came before the first wait";
+        expect_window(during, c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ConfirmedTest, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
