@@ -5,7 +5,10 @@
 #include "app/options.h"
 
 // The printer-port backend chosen by the options (ppdev, or the simulated monitor),
-// installed for the life of the object.
+// installed for the life of the object. A port that cannot be opened or claimed leaves the
+// bus without a port (reported by the system at start-up). The simulated monitor's state
+// is saved and the trace closed on every way out. A monitor state or trace file that
+// cannot be used ends the program with status 2 before the screen is touched.
 class PortSetup {
 public:
     explicit PortSetup(const AppOptions& opts);
@@ -15,5 +18,6 @@ public:
 
 private:
     struct Impl;
+    static void finish_at_exit();
     std::unique_ptr<Impl> impl_;
 };

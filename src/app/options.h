@@ -12,5 +12,10 @@ struct AppOptions {
     int bus_khz = 0;                        // 0: the default speed
 };
 
+inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
+
 // Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad option).
 int parse_options(int argc, char** argv, AppOptions& opts);
+
+// The usage text --help prints (and a bad option prints on stderr).
+std::string usage_text();

@@ -2,8 +2,8 @@
 // What the two transfer screens share: the terminal kept up to date while bytes arrive, and
 // the wait for a key that ends the screen.
 
-// Brings the terminal up to date with the bytes shown so far, at most once every couple of
-// milliseconds, so a dump fills on the terminal without slowing the bus.
+// Brings the terminal up to date with the byte just shown, so the technician watches the dump
+// fill. The view sends only the cells that changed, a few per byte.
 void show_progress();
 
 // Waits for one key, any key. The second half of an extended key is taken too, so the key that

@@ -257,12 +257,13 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
                 return;
             }
             if (byte >= 0x40 && byte <= 0x7E) {
-                bool csi = state_ == State::Csi;
-                bool known_length = !overlong_;
+                const bool csi = state_ == State::Csi;
+                const bool known_length = !overlong_;
+                const std::string params = std::move(params_);
                 reset();
                 if (known_length) {
-                    if (csi) finish_csi(byte, out);
-                    else finish_ss3(byte, out);
+                    if (csi) finish_csi(params, byte, out);
+                    else finish_ss3(params, byte, out);
                 }
                 return;
             }
@@ -303,8 +304,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
     }
 }
 
-void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& out) {
-    std::string_view p = params_;
+void KeyDecoder::finish_csi(std::string_view p, std::uint8_t final_byte, std::vector<KeyCode>& out) {
     // Private forms (ESC [ ? ..., ESC [ < ..., ESC [ > ...) and intermediates are never keys.
     for (char c : p)
         if (!((c >= '0' && c <= '9') || c == ';')) return;
@@ -346,8 +346,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& out) 
     }
 }
 
-void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<KeyCode>& out) {
-    std::string_view p = params_;
+void KeyDecoder::finish_ss3(std::string_view p, std::uint8_t final_byte, std::vector<KeyCode>& out) {
     for (char c : p)
         if (!(c >= '0' && c <= '9')) return;
     // Some terminals put the modifier right after the O: ESC O 2 P is Shift+F1.

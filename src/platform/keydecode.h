@@ -4,6 +4,7 @@
 // no byte followed for kLoneEscMs, which settles a lone Esc.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -31,8 +32,8 @@ private:
     enum class State { Ground, Escape, Csi, CsiLinux, Ss3, Utf8 };
 
     void ground(std::uint8_t byte, std::vector<KeyCode>& out);
-    void finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& out);
-    void finish_ss3(std::uint8_t final_byte, std::vector<KeyCode>& out);
+    static void finish_csi(std::string_view params, std::uint8_t final_byte, std::vector<KeyCode>& out);
+    static void finish_ss3(std::string_view params, std::uint8_t final_byte, std::vector<KeyCode>& out);
     void reset();
 
     static constexpr std::size_t kMaxParams = 16;  // longer parameter strings are never keys

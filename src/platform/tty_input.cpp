@@ -69,7 +69,12 @@ bool TtyKeySource::wait_key(int wait_ms) {
             if (errno == EINTR) continue;  // a resize signal; its pipe byte is read next round
             exit_program(kInputGoneStatus);
         }
-        if (nfds == 2 && (fds[1].revents & POLLIN) != 0 && on_resize_) on_resize_();
+        if (nfds == 2 && (fds[1].revents & POLLIN) != 0) {
+            std::array<char, kReadChunk> sink{};
+            while (read(resize_fd_, sink.data(), sink.size()) > 0) {
+            }
+            if (on_resize_) on_resize_();
+        }
         if ((fds[0].revents & POLLIN) != 0) {
             if (!read_input()) exit_program(kInputGoneStatus);
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {

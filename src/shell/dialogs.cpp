@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -73,11 +74,20 @@ std::int16_t entry_value(const std::string& entry) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
+// Text from window column col of the one-row strip, kept off the strip's last cell: writing
+// there moves the cursor past the window's end, and a one-row window then scrolls itself
+// blank. Only a strip cut at the last screen column is short enough for this to matter.
+void put_in_strip(int col, std::string_view text) {
+    const TextWindow w = current_window();
+    const int room = w.right - w.left - (col - 1);
+    if (room <= 0) return;
+    goto_window(col, 1);
+    put_text(text.substr(0, std::min(text.size(), static_cast<std::size_t>(room))));
+}
+
 void draw_field(int field_col, const std::string& entry) {
-    goto_window(field_col, 1);
-    for (int i = 0; i < kFieldWidth; ++i) put_char(' ');
-    goto_window(field_col, 1);
-    put_text(entry);
+    put_in_strip(field_col, std::string(kFieldWidth, ' '));
+    put_in_strip(field_col, entry);
 }
 
 }  // namespace
@@ -120,8 +130,7 @@ std::int16_t user_input(std::int8_t x, std::int8_t y, std::int16_t num, const ch
     set_background(kRed);
     set_foreground(kBrightWhite);
     clear_window();
-    goto_window(2, 1);
-    if (comment != nullptr) put_text(comment);
+    if (comment != nullptr) put_in_strip(2, comment);
 
     const int field_col = len + 2;  // window column of the entry field
     std::string entry = std::to_string(num);

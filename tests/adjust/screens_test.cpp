@@ -102,7 +102,9 @@ TEST_P(Screen, ExactlyOneItemIsSelectedAfterEveryMove) {
     const KeyCode moves[] = {keys::kUp, keys::kDown, keys::kDown, key_of_char('h')};
     for (std::size_t i = 0; i < std::size(moves); ++i) {
         press(moves[i], [&, i] {
-            if (i > 0) EXPECT_EQ(selected_positions(), std::vector<int>{expected[i - 1]}) << "after move " << i;
+            if (i > 0) {
+                EXPECT_EQ(selected_positions(), std::vector<int>{expected[i - 1]}) << "after move " << i;
+            }
         });
     }
     press(keys::kEsc, [&] { EXPECT_EQ(selected_positions(), std::vector<int>{expected.back()}); });

@@ -66,7 +66,8 @@ protected:
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
         std::strcpy(workname, kWorkName);
-        set_attr(0x3A);  // what the help line leaves current
+        set_attr(0x3A);            // what the help line leaves current
+        set_cursor_shape(1, 0);    // the main screen hides the text cursor
     }
     void TearDown() override {
         std::filesystem::current_path(home_);

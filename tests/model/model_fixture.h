@@ -4,6 +4,7 @@
 // browser can be looked at while they are up.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -20,34 +21,38 @@
 
 using ScreenCells = std::array<Cell, screen_geom::kCells>;
 
-// Passes keys through and keeps the screen as it was just before each key was taken.
+// Passes keys through one at a time, only to a read that waits, and keeps the screen as it
+// was just before each key was taken. (A key that is merely "waiting" would be moved into
+// the keyboard queue early, and the screen would be caught at the wrong moment.)
 class CapturingKeys final : public KeySource {
 public:
-    explicit CapturingKeys(KeySource& inner) : inner_(inner) {}
-    bool wait_key(int wait_ms) override { return inner_.wait_key(wait_ms); }
+    CapturingKeys(KeySource& inner, std::vector<ScreenCells>& all) : inner_(inner), all_(all) {}
+    bool wait_key(int wait_ms) override { return wait_ms < 0 && inner_.wait_key(wait_ms); }
     KeyCode take_key() override {
         shots.push_back(g_screen.cells);
+        all_.push_back(g_screen.cells);
         return inner_.take_key();
     }
     std::vector<ScreenCells> shots;
 
 private:
     KeySource& inner_;
+    std::vector<ScreenCells>& all_;
 };
 
 // Passes delays through and keeps the screen as it was when each delay began.
 class CapturingClock final : public Clock {
 public:
-    explicit CapturingClock(Clock& inner) : inner_(inner) {}
+    CapturingClock(Clock& inner, std::vector<ScreenCells>& all) : inner_(inner), all_(all) {}
     void sleep_ms(unsigned ms) override {
-        shots.push_back(g_screen.cells);
+        all_.push_back(g_screen.cells);
         inner_.sleep_ms(ms);
     }
     std::uint64_t now_us() override { return inner_.now_us(); }
-    std::vector<ScreenCells> shots;
 
 private:
     Clock& inner_;
+    std::vector<ScreenCells>& all_;
 };
 
 // The red pop-up text of row 10 from column 20 in a captured screen, or "" when none is up.
@@ -112,6 +117,8 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         std::filesystem::current_path(dir_);
+        FDATA = SFD{};  // as at program start, also when the cases share one process
+        workname[0] = '\0';
         set_key_source(&captured_keys_);
         set_clock(&captured_clock_);
     }
@@ -126,9 +133,8 @@ protected:
     // Every pop-up text that was up while the system waited, in order.
     std::vector<std::string> popups() const {
         std::vector<std::string> out;
-        for (const auto* shots : {&captured_clock_.shots, &captured_keys_.shots})
-            for (const auto& s : *shots)
-                if (auto t = popup_text(s); !t.empty()) out.push_back(t);
+        for (const auto& s : waits_)
+            if (auto t = popup_text(s); !t.empty() && (out.empty() || out.back() != t)) out.push_back(t);
         return out;
     }
 
@@ -142,6 +148,7 @@ protected:
 
     std::filesystem::path home_;
     std::filesystem::path dir_;
-    CapturingKeys captured_keys_{keys_};
-    CapturingClock captured_clock_{clock_};
+    std::vector<ScreenCells> waits_;  // the screen at every wait, keys and delays alike
+    CapturingKeys captured_keys_{keys_, waits_};
+    CapturingClock captured_clock_{clock_, waits_};
 };

@@ -52,6 +52,8 @@ const Confirmed kCommands[] = {
      {24, 19, " All data in EEPROM are erased !!!!"}, {100, 100}},
 };
 
+void PrintTo(const Confirmed& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmedTest : public ServiceTest, public ::testing::WithParamInterface<Confirmed> {};
 
 void expect_window(const Cells& s, const Confirmed& c) {
@@ -106,5 +108,56 @@ TEST_P(ConfirmedTest, YesSendsTheFrameShowsTheResultAndClears) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, ConfirmedTest, ::testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const Bytes kPresetExitFrame{0x6E, 0x50, 0x84, 0x03, 0xE2, 0x00, 0x00, 0x5B};
+const Bytes kEepromClearFrame{0x6E, 0x50, 0x84, 0x03, 0xE4, 0x00, 0x00, 0x5D};
+constexpr int kChecksumByte = 7;
+
+class RepeatedFrameTest : public ServiceTest {};
+
+TEST_F(RepeatedFrameTest, ChecksumRefusedTwiceSendsTheFrameThreeTimes) {
+    const struct {
+        void (*command)();
+        const Bytes& frame;
+    } cases[] = {{adj_exit, kPresetExitFrame}, {eeprom_clr, kEepromClearFrame}};
+    for (const auto& c : cases) {
+        SimFaults faults;
+        faults.nacks = {{1, kChecksumByte}, {2, kChecksumByte}};
+        start_monitor(faults);
+        press({key_of_char('y')});
+        run(c.command);
+        EXPECT_EQ(frames_sent(), (std::vector<Bytes>{c.frame, c.frame, c.frame}));
+        ASSERT_EQ(monitor_->frames().size(), 3u);
+        EXPECT_FALSE(monitor_->frames()[1].accepted);
+        EXPECT_TRUE(monitor_->frames()[2].accepted);
+    }
+}
+
+TEST_F(RepeatedFrameTest, EscEndsTheRepetitionWithoutTheResultLine) {
+    SimFaults faults;
+    for (int frame = 1; frame <= 1000; ++frame) faults.nacks.push_back({frame, kChecksumByte});
+    start_monitor(faults);
+    press({key_of_char('y'), keys::kEsc});
+    run(eeprom_clr);
+    EXPECT_FALSE(frames_sent().empty());
+    EXPECT_LT(frames_sent().size(), 1000u);
+    for (const ScreenProbe::Shot& shot : probe_.shots)
+        EXPECT_NE(text_in(shot.cells, 24, 19, 8), " All dat") << "the result line showed after Esc";
+    for (unsigned ms : clock_.sleeps) EXPECT_NE(ms, 100u) << "the result waits ran after Esc";
+    expect_cleared(g_screen.cells, 16, 8, 63, 20);
+}
+
+TEST_F(RepeatedFrameTest, EscLeavesThePresenceWaitOfAnAbsentMonitor) {
+    SimFaults faults;
+    faults.absent = true;
+    start_monitor(faults);
+    clock_.limit_ms = 60'000;
+    press({key_of_char('y'), keys::kEsc});
+    run(degauss_adj);
+    EXPECT_TRUE(frames_sent().empty());
+    EXPECT_FALSE(clock_.sleeps.empty()) << "the presence wait did not run";
+    expect_cleared(g_screen.cells, 16, 8, 63, 20);
+    EXPECT_EQ(current_window(), TextWindow{});
+}
 
 }  // namespace

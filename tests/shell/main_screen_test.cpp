@@ -1,6 +1,11 @@
 // The program from its first step: the main screen, the menus built at start-up, the exit.
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "model/files.h"
@@ -19,10 +24,30 @@ std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(
     return ::testing::AssertionSuccess();
 }
 
+// The program starts in a working directory of its own whose work file names model CM752;
+// its model file is missing, so start-up shows a one-second message and goes on.
+class MainTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-shell-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+        std::ofstream("MNT.WRK") << "CM752";
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+        ShellTest::TearDown();
+    }
+    std::filesystem::path old_dir_, dir_;
+};
+
 }  // namespace
 
-TEST_F(ShellTest, StartupDrawsTheMainScreenAndQuitEndsWithStatusOne) {
-    std::strcpy(workname, "CM752");
+TEST_F(MainTest, StartupDrawsTheMainScreenAndQuitEndsWithStatusOne) {
     then([] {
         // Title bar: shades in 0x71, the title and the model name in 0x75.
         const std::string shades_left = repeat('\xB2', 6) + repeat('\xB1', 6) + repeat('\xB0', 5);
@@ -36,7 +61,10 @@ TEST_F(ShellTest, StartupDrawsTheMainScreenAndQuitEndsWithStatusOne) {
         // Menu bar box and its items; item 0 highlighted.
         EXPECT_EQ(char_at(0, 1), 0xC9);
         EXPECT_EQ(char_at(78, 3), 0xBC);
-        EXPECT_EQ(row_text(2, 0, 78), "\xBA DIST. ADJ    COLOR ADJ     COMMAND        EDIT         EEPROM        QUIT     \xBA");
+        std::string bar = "\xBA" + repeat(' ', 77) + "\xBA";
+        const char* items[] = {" DIST. ADJ ", " COLOR ADJ ", "  COMMAND  ", "   EDIT    ", "  EEPROM   ", "   QUIT    "};
+        for (int i = 0; i < 6; ++i) bar.replace(static_cast<std::size_t>(13 * i + 2), 11, items[i]);
+        EXPECT_EQ(row_text(2, 0, 78), bar);
         for (int x = 0; x <= 78; ++x)
             EXPECT_EQ(attr_at(x, 2), (x >= 2 && x <= 12) ? 0xAF : 0x1F) << "bar column " << x;
 
@@ -65,13 +93,13 @@ TEST_F(ShellTest, StartupDrawsTheMainScreenAndQuitEndsWithStatusOne) {
     EXPECT_EQ(g_screen.cursor_end, 9);
 }
 
-TEST_F(ShellTest, RefusedVideoModeEndsBeforeAnythingIsDrawn) {
+TEST_F(MainTest, RefusedVideoModeEndsBeforeAnythingIsDrawn) {
     g_screen.video_mode = 1;
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
     EXPECT_TRUE(blank_in(0, 0, 79, 24, 0x07));
 }
 
-TEST_F(ShellTest, EveryPullDownOpensWhereItsGeometrySaysAndClosesLeavingNoTrace) {
+TEST_F(MainTest, EveryPullDownOpensWhereItsGeometrySaysAndClosesLeavingNoTrace) {
     struct Geometry {
         int no, left, top, right, bottom;
         std::size_t save_bytes;
@@ -131,7 +159,7 @@ TEST_F(ShellTest, EveryPullDownOpensWhereItsGeometrySaysAndClosesLeavingNoTrace)
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
 }
 
-TEST_F(ShellTest, MenuBarKeysMoveTheHighlightAndWrap) {
+TEST_F(MainTest, MenuBarKeysMoveTheHighlightAndWrap) {
     struct Step {
         KeyCode key;
         int expect;
@@ -162,7 +190,7 @@ TEST_F(ShellTest, MenuBarKeysMoveTheHighlightAndWrap) {
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
 }
 
-TEST_F(ShellTest, BarHotkeysOpenByPositionInEitherCaseAndLeaveTheCurrentItem) {
+TEST_F(MainTest, BarHotkeysOpenByPositionInEitherCaseAndLeaveTheCurrentItem) {
     struct Hotkey {
         char letter;
         int opens;  // menu number
@@ -186,7 +214,7 @@ TEST_F(ShellTest, BarHotkeysOpenByPositionInEitherCaseAndLeaveTheCurrentItem) {
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
 }
 
-TEST_F(ShellTest, LeftAndRightInAPullDownOpenTheNeighbourAtOnce) {
+TEST_F(MainTest, LeftAndRightInAPullDownOpenTheNeighbourAtOnce) {
     press({keys::kEnter, keys::kDown, keys::kLeft});
     then([] {
         // From DIST. ADJ (item 0) Left wraps to QUIT, opened on its first item without a key.
@@ -199,8 +227,8 @@ TEST_F(ShellTest, LeftAndRightInAPullDownOpenTheNeighbourAtOnce) {
         EXPECT_EQ(attr_at(67 - 13, 2), 0x1F);
         EXPECT_EQ(attr_at(67, 2), 0x1F);
         // The DIST. ADJ menu's cells are back.
-        EXPECT_EQ(char_at(1, 5), 0xBA);
-        EXPECT_EQ(attr_at(1, 5), 0x71);
+        EXPECT_EQ(cell_at(1, 5), (Cell{' ', 0x71}));
+        EXPECT_EQ(cell_at(1, 3), (Cell{0xCD, 0x1F}));
     });
     press({keys::kRight});
     then([] {
@@ -224,7 +252,7 @@ TEST_F(ShellTest, LeftAndRightInAPullDownOpenTheNeighbourAtOnce) {
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
 }
 
-TEST_F(ShellTest, PullDownKeysWrapAndHotkeysPastTheItemsRunNothing) {
+TEST_F(MainTest, PullDownKeysWrapAndHotkeysPastTheItemsRunNothing) {
     press({keys::kEnter, keys::kUp});
     then([] {
         EXPECT_EQ(arrow_choice, 2);  // Up on the first item wraps to the last
@@ -256,11 +284,11 @@ TEST_F(ShellTest, PullDownKeysWrapAndHotkeysPastTheItemsRunNothing) {
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
 }
 
-TEST_F(ShellTest, ExitDialogIgnoresOtherKeysAndEscClearsItsArea) {
+TEST_F(MainTest, ExitDialogIgnoresOtherKeysAndEscClearsItsArea) {
     press({keys::kLeft, keys::kEnter, keys::kEnter});
     then([] {
         // Help line 12 replaced help line 9.
-        EXPECT_EQ(row_text(23, 2, 77), "  Exit : 'Y' key" + repeat(' ', 41) + "Quit :  Esc key" + repeat(' ', 5));
+        EXPECT_EQ(row_text(23, 2, 77), "  Exit : 'Y' key" + repeat(' ', 39) + "Quit :  Esc key" + repeat(' ', 6));
         EXPECT_EQ(char_at(17, 11), 0xC9);
         EXPECT_EQ(char_at(63, 19), 0xBC);
         EXPECT_EQ(attr_at(17, 11), 0x1F);
@@ -297,8 +325,8 @@ TEST_F(ShellTest, TitleBarShowsTheModelNameRightAlignedOrWhole) {
         const char* row;  // columns 45-66
     };
     static constexpr std::array<Case, 3> kCases{{
-        {"", "            >>\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1"},
-        {"ABCDEFGHIJKL", "ABCDEFGHIJKL>>\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1"},
+        {"", "              >>\xB0\xB0\xB0\xB0\xB0\xB1"},
+        {"ABCDEFGHIJKL", "ABCDEFGHIJKL  >>\xB0\xB0\xB0\xB0\xB0\xB1"},
         {"LONG-NAME-OF-MODEL-22", "LONG-NAME-OF-MODEL-22\xB1"},
     }};
     for (const Case& c : kCases) {

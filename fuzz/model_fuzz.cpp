@@ -1,0 +1,72 @@
+// Feeds any bytes to the model file and work file readers: the bytes become MNT.WRK and the
+// model file it names, in a scratch directory, and start-up loads them.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/files.h"
+#include "model/names.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace {
+
+// Any key, at once: the start-up message waits for one.
+class AnyKey final : public KeySource {
+public:
+    bool wait_key(int) override { return true; }
+    KeyCode take_key() override { return 0x1C0D; }
+};
+
+class NoTime final : public Clock {
+public:
+    void sleep_ms(unsigned) override {}
+    std::uint64_t now_us() override { return 0; }
+};
+
+struct Scratch {
+    Scratch() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-fuzz-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        std::filesystem::current_path(tmpl);
+        set_key_source(&keys);
+        set_clock(&clock);
+    }
+    AnyKey keys;
+    NoTime clock;
+};
+
+void put(const char* name, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Scratch scratch;
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+
+    // The first byte splits the input: the work file, then the model file.
+    const std::size_t split = size == 0 ? 0 : std::min<std::size_t>(data[0], size - 1) + 1;
+    put(kWorkFileName, data + (size ? 1 : 0), split > 0 ? split - 1 : 0);
+    const std::string word = first_word(std::string_view(reinterpret_cast<const char*>(data), size), kWorkNameMax);
+    const std::string model = model_file_name(word);
+    if (stays_in_current_directory(model) && model.size() < 200) put(model.c_str(), data + split, size - split);
+
+    screen_reset();
+    keyboard_reset();
+    model_set(0);
+    if (std::strlen(workname) > kWorkNameMax) std::abort();
+    // The image read back must be exactly what a save writes.
+    data_save_auto();
+    return 0;
+}

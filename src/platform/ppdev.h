@@ -1,0 +1,33 @@
+#pragma once
+// A real printer port through Linux ppdev (/dev/parportN): the port is claimed while the
+// program runs and released on every way out. Access needs the ppdev and parport_pc
+// modules and membership of the group that owns the device (lp on Debian).
+#include <cstdint>
+#include <string>
+
+#include "bus/port.h"
+#include "platform/busy_wait.h"
+
+class PpdevPort final : public PortRegisters {
+public:
+    // Opens and claims the port; on failure is_open() is false and error says why.
+    explicit PpdevPort(const std::string& path, unsigned delay_ns);
+    ~PpdevPort() override;
+    PpdevPort(const PpdevPort&) = delete;
+    PpdevPort& operator=(const PpdevPort&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    void write_data(std::uint8_t value) override;
+    std::uint8_t read_status() override;
+    void delay_unit() override { wait_.wait(); }
+
+    void release();  // idempotent; also runs from the program's exit hooks
+
+private:
+    int fd_ = -1;
+    bool claimed_ = false;
+    std::string error_;
+    BusyWait wait_;
+};

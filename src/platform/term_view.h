@@ -1,0 +1,43 @@
+#pragma once
+// Shows the cell screen on a curses terminal. Only cells that changed since the last refresh
+// are sent. A terminal smaller than 80x25 gets a notice until it is large enough again.
+#include <array>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/screen.h"
+
+struct screen;  // a curses SCREEN
+
+inline constexpr std::string_view kTooSmallNotice = "iicadj needs an 80x25 terminal: enlarge this window";
+
+class TermView final : public ScreenView {
+public:
+    // screen: a curses screen from newterm() (made current here); size_fd: the terminal whose
+    // window size is asked after a resize.
+    TermView(screen* term, int size_fd);
+
+    void refresh() override;
+    // The window size may have changed: show the notice, or everything again.
+    void resized();
+    bool sixteen_colours() const { return sixteen_; }
+    bool too_small() const { return too_small_; }
+
+private:
+    void setup_colours();
+    void draw_cell(int x, int y, const Cell& c);
+    void show_notice();
+    void place_cursor();
+
+    screen* screen_;
+    int size_fd_;
+    bool sixteen_ = false;
+    bool colour_ = false;
+    bool too_small_ = false;
+    bool shown_valid_ = false;  // false: every cell is sent at the next refresh
+    int cursor_visibility_ = -1;
+    std::array<Cell, screen_geom::kCells> shown_{};
+};
+
+// Reads the terminal's size; false when fd is not a terminal.
+bool terminal_size(int fd, int& cols, int& rows);

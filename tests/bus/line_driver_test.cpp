@@ -1,0 +1,173 @@
+// The line driver over a recording port: the bounded line waits, the writes it makes, the
+// port check, and the silent bus when there is no port.
+#include <gtest/gtest.h>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "bus/lpt.h"
+#include "bus/port.h"
+#include "platform/recording_port.h"
+#include "support/harness.h"
+
+namespace {
+
+class LineDriverTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        wdata = 0;
+        set_port_backend(&port_);
+    }
+    void TearDown() override {
+        set_port_backend(nullptr);
+        SystemTest::TearDown();
+    }
+    // Lines that follow the data register, as with nothing but the pull-ups attached.
+    void lines_follow() {
+        port_.answer = [](std::uint8_t d) {
+            std::uint8_t s = 0;
+            if (d & lpt::kSclPull) s |= lpt::kStatusSclLow;
+            if (d & lpt::kSdaPull) s |= lpt::kStatusSdaLow;
+            return s;
+        };
+    }
+    RecordingPort port_;
+};
+
+struct StuckCase {
+    const char* name;
+    void (*op)();
+    std::uint8_t status;  // what the status register keeps reading
+    std::int16_t wdata_after;
+    std::uint8_t written;
+};
+
+TEST_F(LineDriverTest, SclWaitGivesUpAfter1000ReadsAnd999Writes) {
+    const StuckCase cases[] = {
+        {"SCL_HI on a clock held low", SCL_HI, lpt::kStatusSclLow, 0x00, 0x00},
+        {"SCL_LO on a clock that never falls", SCL_LO, 0x00, 0x01, 0x01},
+    };
+    for (const StuckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        port_ = RecordingPort{};
+        port_.status = c.status;
+        wdata = static_cast<std::int16_t>(c.wdata_after ^ lpt::kSclPull);
+        c.op();
+        EXPECT_EQ(port_.reads, lpt::kLineWaitReads);
+        ASSERT_EQ(port_.writes.size(), 999u);
+        EXPECT_EQ(port_.writes.front(), c.written);
+        EXPECT_EQ(wdata, c.wdata_after);
+    }
+}
+
+TEST_F(LineDriverTest, SclAlreadyAtLevelIsNotWrittenButShadowChanges) {
+    wdata = lpt::kSclPull | lpt::kSdaPull;
+    port_.status = 0x00;  // SCL reads high
+    SCL_HI();
+    EXPECT_TRUE(port_.writes.empty());
+    EXPECT_EQ(port_.reads, 1);
+    EXPECT_EQ(wdata, lpt::kSdaPull);
+}
+
+TEST_F(LineDriverTest, SdaChangesWriteOnceWithoutReading) {
+    SDA_LO();
+    SDA_HI();
+    EXPECT_EQ(port_.writes, (std::vector<std::uint8_t>{0x02, 0x00}));
+    EXPECT_EQ(port_.reads, 0);
+}
+
+TEST_F(LineDriverTest, TheShadowKeepsTheOtherLinesPull) {
+    lines_follow();
+    SDA_LO();
+    SCL_LO();
+    SDA_HI();
+    SCL_HI();
+    EXPECT_EQ(port_.writes, (std::vector<std::uint8_t>{0x02, 0x03, 0x01, 0x00}));
+}
+
+TEST_F(LineDriverTest, ReadingALineIsOneStatusRead) {
+    port_.status = lpt::kStatusSdaLow;
+    EXPECT_EQ(getSCL(), 1);
+    EXPECT_EQ(getSDA(), 0);
+    EXPECT_EQ(port_.reads, 2);
+}
+
+TEST_F(LineDriverTest, PortCheckReportsAMissingPortOnlyWhenBit4IsSet) {
+    struct Case {
+        std::uint8_t status;
+        bool message;
+    };
+    for (Case c : {Case{0xFF, true}, Case{0x10, true}, Case{0xEF, false}, Case{0x00, false}}) {
+        SCOPED_TRACE(c.status);
+        screen_reset();
+        set_cursor(3, 2);
+        port_.status = c.status;
+        EXPECT_EQ(port_chk(), 1);
+        EXPECT_EQ(row_text(2, 3, 28) == kNoPortMessage, c.message) << row_text(2);
+        EXPECT_EQ(wport, 0x378);
+        EXPECT_EQ(rport, 0x379);
+        EXPECT_TRUE(port_.writes.empty());
+    }
+}
+
+TEST_F(LineDriverTest, BusOperationsAreCountsOfDelayUnits) {
+    lines_follow();
+    IIC_SEND(0x5A);
+    EXPECT_EQ(port_.delays, 98);
+    port_.delays = 0;
+    IIC_START(0x6E);
+    EXPECT_EQ(port_.delays, 27 + 98);
+    port_.delays = 0;
+    IIC_STOP();
+    EXPECT_EQ(port_.delays, 15);
+    EXPECT_EQ(wdata, 0);
+    EXPECT_EQ(port_.data, 0);
+}
+
+TEST_F(LineDriverTest, SendLooksAtTheLowEightBitsOnly) {
+    lines_follow();
+    IIC_SEND(0xFF);
+    const auto with_ff = port_.writes;
+    port_.writes.clear();
+    wdata = 0;
+    IIC_SEND(0xFFFF);
+    EXPECT_EQ(port_.writes, with_ff);
+}
+
+TEST_F(LineDriverTest, ReceiveTakesTheLevelOfSdaAtEachClock) {
+    lines_follow();
+    EXPECT_EQ(IIC_RECEIVE(), 0xFF);
+    port_.answer = [](std::uint8_t d) {
+        return static_cast<std::uint8_t>(lpt::kStatusSdaLow | ((d & lpt::kSclPull) ? lpt::kStatusSclLow : 0));
+    };
+    EXPECT_EQ(IIC_RECEIVE(), 0x00);
+}
+
+TEST_F(LineDriverTest, NoDeviceMeansNoAcknowledge) {
+    lines_follow();
+    EXPECT_EQ(IIC_START(0x6E), 1);
+    EXPECT_EQ(IIC_SEND(0x50), 1);
+    IIC_STOP();
+    EXPECT_EQ(presence_chk(), 1);
+}
+
+// No first printer port: nothing is ever read or written, and the bus looks dead.
+TEST_F(LineDriverTest, WithoutAPortTheBusIsSilentAndDoesNoIo) {
+    set_port_backend(nullptr);
+    set_cursor(0, 0);
+    EXPECT_EQ(port_chk(), 1);
+    EXPECT_EQ(row_text(0, 0, 25), kNoPortMessage);
+    EXPECT_EQ(wport, 0);
+    EXPECT_EQ(IIC_START(0x6E), 1);
+    EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(set_vcp(0xE0, 0), 0);
+    int ff = 0;
+    block_read([&](int, int b) { ff += b == 0xFF; });
+    EXPECT_EQ(ff, kBlockReadSize);
+    EXPECT_EQ(wdata, 0);
+    EXPECT_TRUE(port_.writes.empty());
+    EXPECT_EQ(port_.reads, 0);
+    EXPECT_EQ(port_.delays, 0);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editors/editors.h"
+#include "editor_fixture.h"
+#include "platform/keyboard.h"
+
+namespace {
+std::string hex2(int v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%02X", v);
+    return s;
+}
+int byte_x(int n) { return 13 + 4 * (n % 16); }
+int byte_y(int n) { return 7 + 2 * (n / 16); }
+constexpr int kCheckX = 73, kCheckY = 21;
+
+std::string shown(const ReadSnapshot& s, int x, int y) {
+    return {static_cast<char>(s.at(x, y).ch), static_cast<char>(s.at(x + 1, y).ch)};
+}
+}  // namespace
+
+class EdidInfoTest : public EditorTest {
+protected:
+    // Bytes 0 to 126 sum to 0x1234 (byte 126 is 0xA0); byte 127 as loaded is 0x55.
+    void SetUp() override {
+        EditorTest::SetUp();
+        fill_record();
+        for (int n = 0; n < 126; ++n) FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>((n * 11) % 73);
+        FDATA.DDC_Data.DATA[126] = 0xA0;
+        FDATA.DDC_Data.DATA[127] = 0x55;
+        write_model_file();
+    }
+    void run_editor() {
+        int result = 0;
+        run([&] { result = edid_info(); });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(stepped_.left(), 0u) << "keys left over";
+    }
+    static std::vector<std::uint8_t> edid() { return {FDATA.DDC_Data.DATA.begin(), FDATA.DDC_Data.DATA.end()}; }
+    static std::uint8_t checksum_of(std::vector<std::uint8_t> block) {
+        unsigned sum = 0;
+        for (int n = 0; n < 127; ++n) sum += block[static_cast<std::size_t>(n)];
+        return static_cast<std::uint8_t>(-sum);
+    }
+};
+
+TEST_F(EdidInfoTest, EntryShowsGridThenValuesThenChecksum) {
+    type("ab");  // the two entry waits
+    press({keys::kEsc});
+    type("y");
+    run_editor();
+    ASSERT_EQ(stepped_.reads.size(), 4u);
+    const ReadSnapshot& grid = stepped_.reads[0];
+    const ReadSnapshot& values = stepped_.reads[1];
+    const ReadSnapshot& loop = stepped_.reads[2];
+
+    EXPECT_EQ(grid.at(6, 4), (Cell{0xDA, 0x1A}));
+    EXPECT_EQ(grid.at(75, 22), (Cell{0xD9, 0x1A}));
+    EXPECT_EQ(grid.at(11, 20), (Cell{0xC5, 0x1A}));
+    EXPECT_EQ(shown(grid, byte_x(0), byte_y(0)), "  ");
+    EXPECT_EQ(grid.at(7, 5), (Cell{'E', 0x1E}));
+    EXPECT_EQ(shown(grid, 12, 5), " 0");
+    EXPECT_EQ(shown(grid, 72, 5), " F");
+    EXPECT_EQ(shown(grid, 7, 7) + static_cast<char>(grid.at(9, 7).ch), " 0 ");
+    EXPECT_EQ(shown(grid, 7, 21), " 7");
+
+    for (int n = 0; n < 127; ++n) {
+        EXPECT_EQ(shown(values, byte_x(n), byte_y(n)), hex2(FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)])) << n;
+        EXPECT_EQ(values.at(byte_x(n), byte_y(n)).attr, 0x1F) << n;
+    }
+    EXPECT_EQ(shown(values, byte_x(126), byte_y(126)), "A0");
+    EXPECT_EQ(shown(values, kCheckX, kCheckY), "55");  // as loaded, until the second key
+    EXPECT_EQ(shown(loop, kCheckX, kCheckY), "CC");   // 0x100 - 0x34
+    EXPECT_EQ(loop.at(byte_x(0), byte_y(0)).attr, 0x2F);
+    EXPECT_FALSE(loop.cursor_visible);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[127], 0x55);  // left with yes: nothing stored
+}
+
+TEST_F(EdidInfoTest, ChecksumOnEntryIsStoredByF10WithoutEdits) {
+    struct Case {
+        int last_byte;  // byte 126, to set the sum
+        std::uint8_t check;
+    };
+    // Bytes 0 to 125 sum to 0x1194.
+    const Case cases[] = {{0xA0, 0xCC}, {0x6C, 0x00}, {0x6B, 0x01}, {0x6D, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last_byte);
+        FDATA.DDC_Data.DATA[126] = static_cast<std::uint8_t>(c.last_byte);
+        FDATA.DDC_Data.DATA[127] = 0x55;
+        write_model_file();
+        std::vector<std::uint8_t> want = record_image();
+        want[915 + 127] = c.check;
+        press({keys::kRight, keys::kF10});  // one extended key passes both entry waits
+        run_editor();
+        EXPECT_EQ(record_image(), want);
+        EXPECT_EQ(read_model_file(), want);
+    }
+}
+
+TEST_F(EdidInfoTest, ChecksumFollowsEachEdit) {
+    type("ab");
+    press({keys::kEnter});
+    type("10\r");  // byte 0: 0x00 -> 0x10
+    press({keys::kRight, keys::kEnter});
+    type("00\r");  // byte 1: 0x0B -> 0x00
+    press({keys::kF10});
+    run_editor();
+    // reads: 2 waits, Enter, '1', '0', Enter, Right, ...
+    const ReadSnapshot& after_first = stepped_.reads.at(6);
+    EXPECT_EQ(shown(after_first, kCheckX, kCheckY), "BC");
+    EXPECT_EQ(after_first.at(kCheckX, kCheckY).attr, 0x4F);  // written in the editing colours
+    EXPECT_EQ(after_first.at(byte_x(0), byte_y(0)).attr, 0x2F);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[0], 0x10);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[1], 0x00);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[127], 0xC7);
+    EXPECT_EQ(checksum_of(edid()), FDATA.DDC_Data.DATA[127]);
+    EXPECT_EQ(read_model_file(), record_image());
+    EXPECT_EQ(speaker_.bells(), 2);
+}
+
+TEST_F(EdidInfoTest, ByteTypedIntoTheChecksumIsReplaced) {
+    type("ab");
+    press({keys::kUp, keys::kLeft, keys::kEnter});  // row 7, column F: byte 127
+    type("12\r");
+    press({keys::kF10});
+    run_editor();
+    EXPECT_EQ(shown(stepped_.reads.back(), kCheckX, kCheckY), "CC");
+    EXPECT_EQ(FDATA.DDC_Data.DATA[127], 0xCC);
+}
+
+TEST_F(EdidInfoTest, HighByteShowsTwoDigitsInTheFieldAndEscKeepsIt) {
+    press({keys::kRight, keys::kUp, keys::kLeft, keys::kLeft, keys::kEnter, keys::kEsc, keys::kF10});
+    run_editor();
+    const ReadSnapshot& in_field = stepped_.reads.at(5);  // Iedit's first read
+    EXPECT_EQ(shown(in_field, byte_x(126), byte_y(126)), "A0");
+    EXPECT_EQ(in_field.at(byte_x(126), byte_y(126)).attr, 0x4F);
+    EXPECT_TRUE(in_field.cursor_visible);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[126], 0xA0);
+    EXPECT_EQ(FDATA.DDC_Data.DATA[127], 0xCC);
+}
+
+TEST_F(EdidInfoTest, CursorWrapsOnAllFourSides) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> moves;
+        int byte;
+    };
+    const KeyCode U = keys::kUp, D = keys::kDown, L = keys::kLeft, R = keys::kRight;
+    const std::vector<Case> cases = {
+        {"start", {}, 0},
+        {"Up from row 0", {U}, 112},
+        {"Down from row 7", {U, D}, 0},
+        {"Left from column 0", {L}, 15},
+        {"Right from column F", {L, R}, 0},
+        {"Down", {D, D, R}, 33},
+        {"Up twice", {U, U, L, L}, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_record();
+        for (int n = 0; n < 128; ++n) FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
+        std::vector<std::uint8_t> want = edid();
+        want[static_cast<std::size_t>(c.byte)] = 0xEE;
+        want[127] = checksum_of(want);
+        type("ab");
+        for (KeyCode k : c.moves) press({k});
+        press({keys::kEnter});
+        type("ee\r");
+        press({keys::kF10});
+        stepped_.reads.clear();
+        run_editor();
+        EXPECT_EQ(edid(), want);
+    }
+}
+
+TEST_F(EdidInfoTest, EscThenNoKeepsEditsAndEscThenYesDropsThem) {
+    const auto before = record_image();
+    type("ab");
+    press({keys::kEnter});
+    type("77\r");
+    press({keys::kEsc});
+    type("n");
+    press({keys::kF10});
+    run_editor();
+    EXPECT_EQ(FDATA.DDC_Data.DATA[0], 0x77);
+    EXPECT_EQ(read_model_file(), record_image());
+
+    fill_record();
+    std::memcpy(&FDATA, before.data(), before.size());
+    write_model_file();
+    type("ab");
+    press({keys::kEnter});
+    type("77\r");
+    press({keys::kEsc});
+    type("y");
+    run_editor();
+    EXPECT_EQ(record_image(), before);
+    EXPECT_EQ(read_model_file(), before);
+}
+
+TEST_F(EdidInfoTest, LeavingPutsBackEveryCell) {
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "F10" : "Esc, Y");
+        fill_screen();
+        const auto before = g_screen.cells;
+        type("ab");
+        press({keys::kDown, keys::kEnter});
+        type("3\r");
+        if (save) {
+            press({keys::kF10});
+        } else {
+            press({keys::kEsc});
+            type("y");
+        }
+        run_editor();
+        EXPECT_EQ(g_screen.cells, before);
+        EXPECT_FALSE(cursor_shown());
+    }
+}

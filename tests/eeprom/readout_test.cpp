@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eeprom/eeprom.h"
+#include "service/service_test.h"
+
+namespace {
+
+class ReadoutTest : public ServiceTest {};
+
+std::string hex2(unsigned v) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFFu);
+    return b;
+}
+
+// The 32 digits of one dump row: sixteen bytes of block from offset.
+std::string digits(const SimMonitor& m, std::uint8_t block, int offset) {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += hex2(m.eeprom_at(block, static_cast<std::uint8_t>(offset + i)));
+    return s;
+}
+
+void expect_dump(const Cells& s, const SimMonitor& m, std::uint8_t first, std::uint8_t second) {
+    expect_box(s, 1, 5, 77, 22, 0x61);
+    for (int r = 0; r < 16; ++r) {
+        SCOPED_TRACE(r);
+        char left[8], right[8];
+        std::snprintf(left, sizeof left, "%03X:", 16 * r);
+        std::snprintf(right, sizeof right, "%03X:", 256 + 16 * r);
+        expect_text(s, 3, 6 + r, left, 0x61);  // standard output keeps the box colours
+        expect_text(s, 7, 6 + r, digits(m, first, 16 * r), 0x1F);
+        expect_text(s, 40, 6 + r, right, 0x61);
+        expect_text(s, 44, 6 + r, digits(m, second, 16 * r), 0x1F);
+    }
+}
+
+TEST_F(ReadoutTest, BothScreensRequestTheirBlocksAndShowTheDump) {
+    const struct {
+        const char* name;
+        int (*command)();
+        std::uint8_t first, second;
+        std::vector<Bytes> requests;
+    } cases[] = {
+        {"EEP1/2", qz4_eeprom1, 0xA8, 0xAA,
+         {{0x6E, 0x50, 0x84, 0x03, 0xE7, 0xA8, 0x00, 0xF6}, {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xA8, 0x80, 0x76},
+          {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAA, 0x00, 0xF4}, {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAA, 0x80, 0x74}}},
+        {"EEP3/4", qz4_eeprom2, 0xAC, 0xAE,
+         {{0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAC, 0x00, 0xF2}, {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAC, 0x80, 0x72},
+          {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x00, 0xF0}, {0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x80, 0x70}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_monitor({});
+        for (int i = 0; i < 256; ++i) {  // every byte different, so a misplaced one shows
+            monitor_->set_eeprom_at(c.first, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+            monitor_->set_eeprom_at(c.second, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i));
+        }
+        press({key_of_char(' ')});
+        run(c.command);
+        EXPECT_EQ(frames_sent(), c.requests);
+        EXPECT_EQ(monitor_->block_reads().size(), 4u);
+        EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 100, 100, 100, 100}));
+        ASSERT_EQ(kb_.at_key.size(), 1u);
+        expect_dump(kb_.at_key[0], *monitor_, c.first, c.second);
+        expect_cleared(g_screen.cells, 1, 5, 77, 22);
+        EXPECT_EQ(current_window(), TextWindow{});
+    }
+}
+
+TEST_F(ReadoutTest, AMonitorThatSendsNothingReadsAllFF) {
+    // The display answers its address but its data line stays released: every byte is 0xFF.
+    for (int i = 0; i < 4 * 256; ++i) monitor_->eeprom()[static_cast<std::size_t>(i)] = 0xFF;
+    press({keys::kEsc});
+    run(qz4_eeprom1);
+    const Cells& s = kb_.at_key.at(0);
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(text_in(s, 7, 6 + r, 32), std::string(32, 'F'));
+        EXPECT_EQ(text_in(s, 44, 6 + r, 32), std::string(32, 'F'));
+    }
+}
+
+TEST_F(ReadoutTest, TheDumpFillsByteByByte) {
+    press({keys::kEnter});
+    run(qz4_eeprom2);
+    int shown = 0;
+    bool one_by_one = true;
+    for (const ScreenProbe::Shot& shot : probe_.shots) {
+        int n = 0;
+        for (int r = 0; r < 16; ++r)
+            for (int i = 0; i < 16; ++i) {
+                n += cell_in(shot.cells, 7 + 2 * i, 6 + r).ch != ' ';
+                n += cell_in(shot.cells, 44 + 2 * i, 6 + r).ch != ' ';
+            }
+        one_by_one = one_by_one && n - shown <= 1;
+        shown = n;
+    }
+    EXPECT_TRUE(one_by_one) << "bytes were shown in batches";
+    EXPECT_EQ(shown, 512);
+}
+
+}  // namespace

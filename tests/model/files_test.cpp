@@ -1,0 +1,221 @@
+// Model and work files: start-up load, saving, the work-file word, derived names, the
+// failure rows, safe saves and the rules for names from outside.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "model/files.h"
+#include "model/names.h"
+#include "model/safe_file.h"
+#include "model_fixture.h"
+
+namespace {
+
+bool all_zero(const std::vector<std::uint8_t>& b) {
+    return std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0; });
+}
+
+}  // namespace
+
+class WorkFileTest : public ModelDirTest {};
+
+TEST_F(WorkFileTest, NoWorkFileGivesNonameAndAZeroRecord) {
+    keys({key_of_char('x')});  // the message waits for a key
+    run([] { model_set(0); });
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Open Model File "});
+    EXPECT_EQ(keys_.left(), 0u);
+    EXPECT_STREQ(workname, "NONAME.SFD");
+    EXPECT_TRUE(all_zero(fdata_bytes()));
+    EXPECT_EQ(row_text(0, 45, 56), "  NONAME.SFD");
+    EXPECT_TRUE(dir_names().empty());  // no work file is made at start-up
+
+    FDATA.SaveADJData[0] = 42;
+    run([] { data_save_auto(); });
+    ASSERT_EQ(dir_names(), std::vector<std::string>{"NONAME.SFD"});
+    EXPECT_EQ(file_bytes("NONAME.SFD"), fdata_bytes());
+}
+
+TEST_F(WorkFileTest, StartUpLoadsTheNamedModelAndShowsItsName) {
+    write_text("MNT.WRK", "ABC.DAT");
+    write_bytes("ABC.SFD", pattern_image(5));
+    run([] { model_set(0); });
+    EXPECT_TRUE(popups().empty());
+    EXPECT_STREQ(workname, "ABC.DAT");
+    EXPECT_EQ(fdata_bytes(), pattern_image(5));
+    EXPECT_EQ(row_text(0, 45, 56), "     ABC.DAT");
+    for (int x = 45; x <= 56; ++x) EXPECT_EQ(attr_at(x, 0), 0x75);
+}
+
+TEST_F(WorkFileTest, MissingModelFileKeepsTheNameAndALaterSaveCreatesIt) {
+    write_text("MNT.WRK", "ABC.DAT");
+    run([] { model_set(0); });
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Open File "});
+    EXPECT_STREQ(workname, "ABC.DAT");
+    EXPECT_TRUE(all_zero(fdata_bytes()));
+
+    FDATA.ADJ_Data[2][3] = 99;
+    run([] { data_save_auto(); });
+    EXPECT_EQ(file_bytes("ABC.SFD"), fdata_bytes());
+}
+
+TEST_F(WorkFileTest, FirstWordRules) {
+    const std::string long_word(30, 'W');
+    struct Case {
+        std::string content;
+        std::string word;
+    } cases[] = {
+        {"ABC.DAT", "ABC.DAT"},
+        {"  ABC.DAT  XYZ\n", "ABC.DAT"},
+        {"\r\n\t\v\fMODEL.DAT\r\n", "MODEL.DAT"},
+        {"", ""},
+        {"   \n", ""},
+        {long_word + " X", std::string(22, 'W')},
+        {std::string("AB\0CD", 5), "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        write_text("MNT.WRK", c.content);
+        std::strcpy(workname, "PREVIOUS");
+        run([] { model_set(0); });
+        EXPECT_EQ(std::string(workname), c.word);
+    }
+}
+
+TEST_F(WorkFileTest, RecordingWritesTheNameWithoutALineEnd) {
+    write_text("MNT.WRK", "SOMETHING.DAT LONGER THAN THE NEW NAME\n");
+    std::strcpy(workname, "ABC.DAT");
+    run([] { model_set(1); });
+    EXPECT_EQ(file_text("MNT.WRK"), "ABC.DAT");
+    EXPECT_EQ(row_text(0, 45, 56), "     ABC.DAT");
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"MNT.WRK"});
+}
+
+TEST(DerivedName, DropsFourCharactersAndAppendsSfd) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MODEL.DAT", "MODEL.SFD"}, {"MODEL.SFD", "MODEL.SFD"}, {"MODEL", "M.SFD"},
+        {"ABCD", ".SFD"},           {"AB", ".SFD"},             {"", ".SFD"},
+        {"abc.DAT", "abc.SFD"},
+    };
+    for (auto [work, file] : cases) EXPECT_EQ(model_file_name(work), file) << work;
+}
+
+TEST_F(WorkFileTest, SaveGoesToTheDerivedName) {
+    std::strcpy(workname, "MODEL");
+    FDATA.SaveADJData[1] = 7;
+    run([] { data_save_auto(); });
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"M.SFD"});
+}
+
+class SafeSaveTest : public ModelDirTest {};
+
+TEST_F(SafeSaveTest, EveryFailedStepKeepsTheOldFileAndSaysSo) {
+    const SaveFault faults[] = {SaveFault::Create, SaveFault::Write, SaveFault::Flush, SaveFault::Rename};
+    const auto old_image = pattern_image(2);
+    for (SaveFault f : faults) {
+        SCOPED_TRACE(static_cast<int>(f));
+        write_bytes("OLD.SFD", old_image);
+        write_text("MNT.WRK", "OLD.DAT");
+        std::strcpy(workname, "OLD.DAT");
+        FDATA.SaveADJData[0] = static_cast<std::uint8_t>(~old_image[1223]);
+        waits_.clear();
+        inject_save_fault(f);
+        run([] { data_save_auto(); });
+        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+        waits_.clear();
+        std::strcpy(workname, "NEW.DAT");
+        run([] { model_set(1); });
+        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+        EXPECT_EQ(row_text(0, 45, 56), "     NEW.DAT");  // the title bar shows the new name all the same
+        inject_save_fault(SaveFault::None);
+        EXPECT_EQ(file_bytes("OLD.SFD"), old_image);
+        EXPECT_EQ(file_text("MNT.WRK"), "OLD.DAT");
+        EXPECT_EQ(dir_names(), (std::vector<std::string>{"MNT.WRK", "OLD.SFD"}));  // no temporary left
+    }
+}
+
+TEST_F(SafeSaveTest, DirectoryThatIsGoneOrReadOnlyFailsTheSave) {
+    std::filesystem::create_directory("ro");
+    write_bytes("ro/OLD.SFD", pattern_image(4));
+    std::strcpy(workname, "OLD.DAT");
+    FDATA.Cal_Mnt[0][0] = 5;
+
+    if (geteuid() != 0) {  // permissions do not stop root
+        std::filesystem::current_path("ro");
+        ::chmod(".", 0555);
+        run([] { data_save_auto(); });
+        ::chmod(".", 0755);
+        std::filesystem::current_path(dir_);
+        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+        EXPECT_EQ(file_bytes("ro/OLD.SFD"), pattern_image(4));
+        waits_.clear();
+    }
+
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
+    run([] { data_save_auto(); });
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+}
+
+TEST_F(SafeSaveTest, ReadOnlyModelFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    write_bytes("RO.SFD", pattern_image(6));
+    ::chmod("RO.SFD", 0444);
+    std::strcpy(workname, "RO.DAT");
+    run([] { data_save_auto(); });
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+    EXPECT_EQ(file_bytes("RO.SFD"), pattern_image(6));
+}
+
+TEST_F(SafeSaveTest, SaveKeepsTheFilesPermissions) {
+    write_bytes("P.SFD", pattern_image(6));
+    ::chmod("P.SFD", 0640);
+    std::strcpy(workname, "P.DAT");
+    run([] { data_save_auto(); });
+    struct stat st {};
+    ASSERT_EQ(::stat("P.SFD", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(file_bytes("P.SFD"), fdata_bytes());
+}
+
+class NameRuleTest : public ModelDirTest {};
+
+TEST_F(NameRuleTest, WorkNameThatLeavesTheDirectoryOpensAndWritesNothing) {
+    std::filesystem::create_directory("bench");
+    write_bytes("ESC.SFD", pattern_image(8));  // one level up from where the program runs
+    std::filesystem::current_path("bench");
+    const char* names[] = {"../ESC.DAT", "..\\ESC.DAT", "/tmp/ESC.DAT", "sub/ESC.DAT"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        write_text("MNT.WRK", name);
+        waits_.clear();
+        run([] { model_set(0); });
+        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Open File "});
+        EXPECT_STREQ(workname, name);
+        EXPECT_TRUE(all_zero(fdata_bytes()));
+        waits_.clear();
+        run([] { data_save_auto(); });
+        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+    }
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(file_bytes("ESC.SFD"), pattern_image(8));
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"ESC.SFD", "bench"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("bench"), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(NameRuleTest, ModelFileIsFoundWhateverItsCaseAndSavedBackIntoIt) {
+    write_text("mnt.wrk", "ABC.DAT");
+    write_bytes("abc.sfd", pattern_image(10));
+    run([] { model_set(0); });
+    EXPECT_TRUE(popups().empty());
+    EXPECT_EQ(fdata_bytes(), pattern_image(10));
+    FDATA.SaveADJData[2] = 1;
+    run([] { data_save_auto(); });
+    std::strcpy(workname, "ABC.DAT");
+    run([] { model_set(1); });
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"abc.sfd", "mnt.wrk"}));
+    EXPECT_EQ(file_bytes("abc.sfd"), fdata_bytes());
+}

@@ -1,0 +1,219 @@
+// The terminal view on a pseudo-terminal, its output fed into libvterm: the cells libvterm
+// shows must be the model's, whatever the terminal type.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/term_colors.h"
+#include "platform/term_view.h"
+#include "support/harness.h"
+#include "support/pty.h"
+
+using namespace screen_geom;
+
+namespace {
+
+class Vt {
+public:
+    Vt(int cols, int rows) : vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Vt*>(user)->cursor_visible = val->boolean != 0;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Vt() { vterm_free(vt_); }
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int cols, int rows) { vterm_set_size(vt_, rows, cols); }
+    VTermScreenCell cell(int x, int y) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
+        return c;
+    }
+    char32_t glyph(int x, int y) const {
+        char32_t g = cell(x, y).chars[0];
+        return g == 0 ? U' ' : g;
+    }
+    std::string row(int y, int cols) const {
+        std::string s;
+        for (int x = 0; x < cols; ++x) {
+            char32_t g = glyph(x, y);
+            s.push_back(g < 0x80 ? static_cast<char>(g) : '?');
+        }
+        return s;
+    }
+    VTermPos cursor() const {
+        VTermPos p{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+        return p;
+    }
+    bool cursor_visible = true;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+};
+
+// The colour number as seen: an 8-colour terminal's bold foreground is the bright one.
+int seen_fg(const VTermScreenCell& c) {
+    int idx = c.fg.indexed.idx;
+    return (c.attrs.bold && idx < 8) ? idx + 8 : idx;
+}
+
+// Every cell of the model against libvterm; returns the number of mismatches (first few reported).
+int compare(const Vt& vt, bool sixteen) {
+    int bad = 0;
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kCols; ++x) {
+            const Cell& m = cell_at(x, y);
+            const VTermScreenCell c = vt.cell(x, y);
+            const int want_fg = pc_to_ansi(m.attr & 7) + ((m.attr & 8) ? 8 : 0);
+            const int want_bg = pc_to_ansi((m.attr >> 4) & 7);
+            const bool ok = vt.glyph(x, y) == cp437_to_unicode(m.ch) && VTERM_COLOR_IS_INDEXED(&c.fg) &&
+                            VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg) &&
+                            !VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && seen_fg(c) == want_fg &&
+                            c.bg.indexed.idx == want_bg && (c.attrs.blink != 0) == ((m.attr & 0x80) != 0) &&
+                            (!sixteen || c.attrs.bold == 0);
+            if (!ok && ++bad <= 5) {
+                ADD_FAILURE() << "cell (" << x << "," << y << ") byte " << int(m.ch) << " attr " << std::hex
+                              << int(m.attr) << ": vterm glyph U+" << int(vt.glyph(x, y)) << " fg "
+                              << std::dec << int(c.fg.indexed.idx) << (VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? "(default)" : "")
+                              << " bg " << int(c.bg.indexed.idx) << (VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? "(default)" : "")
+                              << " bold " << c.attrs.bold << " blink " << c.attrs.blink;
+            }
+        }
+    }
+    return bad;
+}
+
+class TermViewTest : public SystemTest, public ::testing::WithParamInterface<const char*> {};
+
+// Every byte and every attribute at least once.
+void fill_all_bytes_and_attrs() {
+    for (int i = 0; i < kCells; ++i)
+        g_screen.cells[static_cast<std::size_t>(i)] =
+            Cell{static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>((i * 13 + i / 256) & 0xFF)};
+}
+
+TEST_P(TermViewTest, ShowsEveryGlyphAndColourAsTheModel) {
+    PtyTerminal pty(kCols, kRows, GetParam());
+    ASSERT_TRUE(pty.ok());
+    TermView view(pty.curses_screen(), pty.slave_fd());
+    Vt vt(kCols, kRows);
+    fill_all_bytes_and_attrs();
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
+}
+
+TEST_P(TermViewTest, StaysEqualThroughRandomChangesAndSendsOnlyThem) {
+    PtyTerminal pty(kCols, kRows, GetParam());
+    ASSERT_TRUE(pty.ok());
+    TermView view(pty.curses_screen(), pty.slave_fd());
+    Vt vt(kCols, kRows);
+    view.refresh();
+    vt.feed(pty.take_output());
+    ASSERT_EQ(compare(vt, view.sixteen_colours()), 0);
+
+    for (unsigned seed : {7u, 99u, 2024u}) {
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 15; ++round) {
+            const int changes = static_cast<int>(rng() % 200);
+            for (int i = 0; i < changes; ++i) {
+                // Runs of cells, like text and box edges, and single cells anywhere.
+                int x = static_cast<int>(rng() % kCols), y = static_cast<int>(rng() % kRows);
+                int len = static_cast<int>(rng() % 12) + 1;
+                auto ch = static_cast<std::uint8_t>(rng());
+                auto attr = static_cast<std::uint8_t>(rng());
+                for (int k = 0; k < len && x + k < kCols; ++k) put_cell(x + k, y, ch, attr);
+            }
+            if (rng() % 4 == 0) put_cell(79, 24, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+            view.refresh();
+            vt.feed(pty.take_output());
+            ASSERT_EQ(compare(vt, view.sixteen_colours()), 0) << "seed " << seed << " round " << round;
+        }
+    }
+
+    // Nothing changed: nothing sent. One cell changed: a handful of bytes.
+    view.refresh();
+    EXPECT_EQ(pty.take_output().size(), 0u);
+    put_cell(40, 12, 'x', 0x4E);
+    view.refresh();
+    const std::string one = pty.take_output();
+    EXPECT_GT(one.size(), 0u);
+    EXPECT_LT(one.size(), 64u);  // a move, two colours, one glyph, the reset
+    vt.feed(one);
+    EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
+}
+
+TEST_P(TermViewTest, CursorIsHiddenUnlessItsShapeShowsIt) {
+    PtyTerminal pty(kCols, kRows, GetParam());
+    ASSERT_TRUE(pty.ok());
+    TermView view(pty.curses_screen(), pty.slave_fd());
+    Vt vt(kCols, kRows);
+    set_cursor_shape(0x20, 8);  // hidden
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_FALSE(vt.cursor_visible);
+
+    set_cursor_shape(6, 7);  // underline, while a field is edited
+    set_cursor(33, 17);
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_TRUE(vt.cursor_visible);
+    EXPECT_EQ(vt.cursor().col, 33);
+    EXPECT_EQ(vt.cursor().row, 17);
+
+    set_cursor_shape(1, 0);  // start below end: hidden again
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_FALSE(vt.cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TermViewTest,
+                         ::testing::Values("xterm-256color", "xterm", "tmux-256color", "screen", "linux"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+class TermViewResize : public SystemTest {};
+
+TEST_F(TermViewResize, SmallWindowShowsANoticeThenTheWholeScreenAgain) {
+    PtyTerminal pty(kCols, kRows, "xterm-256color");
+    ASSERT_TRUE(pty.ok());
+    TermView view(pty.curses_screen(), pty.slave_fd());
+    Vt vt(kCols, kRows);
+    fill_all_bytes_and_attrs();
+    view.refresh();
+    vt.feed(pty.take_output());
+
+    pty.resize(70, 20);
+    vt.resize(70, 20);
+    view.resized();
+    put_cell(3, 3, 'Z', 0x1F);  // drawing goes on meanwhile
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_TRUE(view.too_small());
+    EXPECT_EQ(vt.row(0, 51), std::string(kTooSmallNotice));
+
+    pty.resize(100, 30);  // larger than needed: the model at the top-left
+    vt.resize(100, 30);
+    view.resized();
+    view.refresh();
+    vt.feed(pty.take_output());
+    EXPECT_FALSE(view.too_small());
+    EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Fixture of the service and EEPROM screens: the simulated monitor on the virtual port, keys
+// handed over one per read, and the screen taken at every key and every terminal refresh.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "bus/port.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "service/screen_probe.h"
+#include "sim/monitor.h"
+#include "sim/virtual_port.h"
+#include "support/harness.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ServiceTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        start_monitor({});
+    }
+    void TearDown() override {
+        set_port_backend(nullptr);
+        set_screen_view(nullptr);
+        SystemTest::TearDown();
+    }
+
+    // A fresh monitor with these faults on the port, fresh keys, screen and clock record.
+    void start_monitor(SimFaults faults) {
+        set_port_backend(nullptr);
+        monitor_ = std::make_unique<SimMonitor>(std::move(faults));
+        port_ = std::make_unique<VirtualPort>(*monitor_);
+        set_port_backend(port_.get());
+        restart();
+    }
+    void restart() {
+        screen_reset();
+        keyboard_reset();
+        kb_ = KeyByKey{};
+        probe_ = ScreenProbe{};
+        clock_.sleeps.clear();
+        set_key_source(&kb_);
+        set_screen_view(&probe_);
+    }
+    void press(std::initializer_list<KeyCode> ks) {
+        for (KeyCode k : ks) kb_.push(k);
+    }
+
+    // The bytes of every frame the monitor took (write transfers with a byte after the address).
+    std::vector<Bytes> frames_sent() const {
+        std::vector<Bytes> out;
+        for (const SimFrame& f : monitor_->frames()) out.push_back(f.bytes);
+        return out;
+    }
+
+    std::unique_ptr<SimMonitor> monitor_;
+    std::unique_ptr<VirtualPort> port_;
+    KeyByKey kb_;
+    ScreenProbe probe_;
+};
+
+// XOR of all bytes.
+inline std::uint8_t xor_of(const Bytes& bytes, std::size_t n) {
+    std::uint8_t x = 0;
+    for (std::size_t i = 0; i < n; ++i) x ^= bytes[i];
+    return x;
+}
