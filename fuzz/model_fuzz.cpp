@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model/files.h"
@@ -57,16 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The first byte splits the input: the work file, then the model file.
     const std::size_t split = size == 0 ? 0 : std::min<std::size_t>(data[0], size - 1) + 1;
-    put(kWorkFileName, data + (size ? 1 : 0), split > 0 ? split - 1 : 0);
-    const std::string word = first_word(std::string_view(reinterpret_cast<const char*>(data), size), kWorkNameMax);
+    const std::string_view work(reinterpret_cast<const char*>(data) + (size ? 1 : 0), split > 0 ? split - 1 : 0);
+    put(kWorkFileName, reinterpret_cast<const std::uint8_t*>(work.data()), work.size());
+    const std::string word = first_word(work, kWorkNameMax);
     const std::string model = model_file_name(word);
     if (stays_in_current_directory(model) && model.size() < 200) put(model.c_str(), data + split, size - split);
 
     screen_reset();
     keyboard_reset();
     model_set(0);
-    if (std::strlen(workname) > kWorkNameMax) std::abort();
-    // The image read back must be exactly what a save writes.
+    if (std::strlen(workname) > kWorkNameMax || word != workname) std::abort();
+    // What a save writes must be the record, byte for byte.
     data_save_auto();
+    if (stays_in_current_directory(model)) {
+        std::ifstream in(model, std::ios::binary);
+        std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (back.size() != sizeof FDATA || std::memcmp(back.data(), &FDATA, sizeof FDATA) != 0) std::abort();
+    }
     return 0;
 }

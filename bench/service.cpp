@@ -1,0 +1,81 @@
+// Wall time of the EEPROM transfers against the simulated monitor on the real clock, as a ratio
+// to the waits the transfers must make (presence check, frame settling, read pauses). A ratio
+// near 1 means the bus and the screen add next to nothing to the waits.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <deque>
+
+#include "bus/port.h"
+#include "eeprom/eeprom.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "service/service.h"
+#include "sim/monitor.h"
+#include "sim/virtual_port.h"
+
+namespace {
+
+class QueuedKeys final : public KeySource {
+public:
+    void push(KeyCode k) { keys_.push_back(k); }
+    bool wait_key(int) override { return !keys_.empty(); }
+    KeyCode take_key() override {
+        KeyCode k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+
+private:
+    std::deque<KeyCode> keys_;
+};
+
+constexpr KeyCode kKeyY = 0x1559;
+constexpr double kEdidWaitsMs = 505;     // presence check, 8 x 50 after the writes, 100 before the read
+constexpr double kInitWaitsMs = 3205;    // presence check, 64 x 50 after the writes
+constexpr double kReadoutWaitsMs = 405;  // presence check, 4 x 100 before the reads
+
+template <typename Command>
+void run_against_monitor(benchmark::State& state, Command command, std::initializer_list<KeyCode> keys,
+                         double waits_ms) {
+    SimMonitor monitor;
+    VirtualPort port(monitor);
+    QueuedKeys source;
+    set_clock(nullptr);
+    set_port_backend(&port);
+    set_key_source(&source);
+    double total_ms = 0;
+    for (auto _ : state) {
+        screen_reset();
+        keyboard_reset();
+        for (KeyCode k : keys) source.push(k);
+        const auto start = std::chrono::steady_clock::now();
+        command();
+        const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        total_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["ratio"] = total_ms / (waits_ms * static_cast<double>(state.iterations()));
+    set_key_source(nullptr);
+    set_port_backend(nullptr);
+}
+
+void BM_EdidWriteAndVerify(benchmark::State& state) {
+    run_against_monitor(state, [] { qz4_edid(); }, {keys::kEnter}, kEdidWaitsMs);
+}
+void BM_EepromInitAll(benchmark::State& state) {
+    run_against_monitor(state, [] { init_eep(); }, {kKeyY}, kInitWaitsMs);
+}
+void BM_EepromReadout(benchmark::State& state) {
+    run_against_monitor(state, [] { qz4_eeprom1(); }, {keys::kEnter}, kReadoutWaitsMs);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EdidWriteAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EepromInitAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EepromReadout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
