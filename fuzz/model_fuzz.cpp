@@ -37,12 +37,29 @@ struct Scratch {
     Scratch() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-fuzz-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        std::filesystem::current_path(tmpl);
+        dir = tmpl;
         set_key_source(&keys);
         set_clock(&clock);
     }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
     AnyKey keys;
     NoTime clock;
+};
+
+// Works in the scratch directory and goes back, so the fuzzer's own paths stay valid.
+class InScratch {
+public:
+    explicit InScratch(const std::filesystem::path& dir) : home_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InScratch() { std::filesystem::current_path(home_); }
+
+private:
+    std::filesystem::path home_;
 };
 
 void put(const char* name, const std::uint8_t* data, std::size_t size) {
@@ -54,6 +71,7 @@ void put(const char* name, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Scratch scratch;
+    const InScratch in_scratch(scratch.dir);
     for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
 
     // The first byte splits the input: the work file, then the model file.

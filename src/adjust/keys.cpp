@@ -3,6 +3,7 @@
 #include "adjust/bars.h"
 #include "adjust/state.h"
 #include "model/sfd.h"
+#include "platform/display.h"
 #include "shell/textscreen.h"
 
 namespace {
@@ -24,6 +25,8 @@ bool is_value_key(int code) {
 }
 
 int data2keycheck() {
+    // The technician sees the screen as it stands before every key, typed ahead or not.
+    display_refresh();
     const int code = mkeycheck();
     if (barno < 0 || barno >= kAdjSlots || adjno < 0 || adjno >= kAdjSlots) return code;
 

@@ -70,9 +70,8 @@ bool TtyKeySource::wait_key(int wait_ms) {
             exit_program(kInputGoneStatus);
         }
         if (nfds == 2 && (fds[1].revents & POLLIN) != 0) {
-            std::array<char, kReadChunk> sink{};
-            while (read(resize_fd_, sink.data(), sink.size()) > 0) {
-            }
+            std::array<char, kReadChunk> sink{};  // one read takes every resize so far
+            [[maybe_unused]] auto n = read(resize_fd_, sink.data(), sink.size());
             if (on_resize_) on_resize_();
         }
         if ((fds[0].revents & POLLIN) != 0) {

@@ -18,6 +18,7 @@ struct FillCase {
     int value, limit;
     int full, part, empty;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class BarFill : public AdjustTest, public ::testing::WithParamInterface<FillCase> {};
 
@@ -55,6 +56,7 @@ struct KeyCase {
     int value, limit;
     int expected;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class ValueKey : public AdjustTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -56,6 +56,7 @@ struct CommitCase {
     std::vector<Vcp> confirm;
     std::vector<std::uint64_t> pauses;  // after each confirm frame, up to the next or the end
 };
+void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 
 const CommitCase kCommits[] = {
     {"Geometry", fos_adj, 1, 0, 6, {{0xEA, 0}}, {150}},

@@ -56,6 +56,7 @@ struct RefusedCase {
     const char* digits;
     int mode;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedMode : public GeometryTest, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -18,6 +18,7 @@ struct ScreenCase {
     int title_col;
     std::vector<const char*> items;
 };
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 const ScreenCase kScreens[] = {
     {"Geometry", fos_adj, 1, kGeometryScreen, 76, 20, "<< FOS  ADJUSTMENT >>", 43,

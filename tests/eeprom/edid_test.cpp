@@ -20,7 +20,7 @@ protected:
         for (int i = 0; i < 128; ++i) FDATA.DDC_Data.DATA[static_cast<std::size_t>(i)] = byte(i);
     }
     void fill_eeprom_edid(std::uint8_t v) {
-        for (int i = 0; i < 128; ++i) monitor_->set_eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i), v);
+        for (int i = 0; i < 128; ++i) bus_.monitor().set_eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i), v);
     }
     std::string verdict(const Cells& s) { return text_in(s, 61, 19, 17); }
 };
@@ -51,7 +51,7 @@ TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
     expected.push_back({0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x80, 0x70});
     EXPECT_EQ(frames_sent(), expected);
     for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(monitor_->eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i)), pattern(i)) << i;
+        EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i)), pattern(i)) << i;
     EXPECT_EQ(std::memcmp(&before, &FDATA, sizeof FDATA), 0) << "the model record changed";
 
     // A presence check, 50 ms after each write frame, 100 ms before the read.
@@ -70,7 +70,7 @@ TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
 
 TEST_F(EdidTest, CellsShowWrittenColonReadBackTenToARow) {
     set_edid(pattern);
-    monitor_->faults().corrupt = {{3, 0x10}};  // a difference shows beside its written byte
+    bus_.monitor().faults().corrupt = {{3, 0x10}};  // a difference shows beside its written byte
     press({keys::kEnter});
     run(qz4_edid);
     const Cells& s = kb_.at_key[0];

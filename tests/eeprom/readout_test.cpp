@@ -56,16 +56,16 @@ TEST_F(ReadoutTest, BothScreensRequestTheirBlocksAndShowTheDump) {
         SCOPED_TRACE(c.name);
         start_monitor({});
         for (int i = 0; i < 256; ++i) {  // every byte different, so a misplaced one shows
-            monitor_->set_eeprom_at(c.first, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
-            monitor_->set_eeprom_at(c.second, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i));
+            bus_.monitor().set_eeprom_at(c.first, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+            bus_.monitor().set_eeprom_at(c.second, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i));
         }
         press({key_of_char(' ')});
         run(c.command);
         EXPECT_EQ(frames_sent(), c.requests);
-        EXPECT_EQ(monitor_->block_reads().size(), 4u);
+        EXPECT_EQ(bus_.monitor().block_reads().size(), 4u);
         EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 100, 100, 100, 100}));
         ASSERT_EQ(kb_.at_key.size(), 1u);
-        expect_dump(kb_.at_key[0], *monitor_, c.first, c.second);
+        expect_dump(kb_.at_key[0], bus_.monitor(), c.first, c.second);
         expect_cleared(g_screen.cells, 1, 5, 77, 22);
         EXPECT_EQ(current_window(), TextWindow{});
     }
@@ -73,7 +73,7 @@ TEST_F(ReadoutTest, BothScreensRequestTheirBlocksAndShowTheDump) {
 
 TEST_F(ReadoutTest, AMonitorThatSendsNothingReadsAllFF) {
     // The display answers its address but its data line stays released: every byte is 0xFF.
-    for (int i = 0; i < 4 * 256; ++i) monitor_->eeprom()[static_cast<std::size_t>(i)] = 0xFF;
+    for (int i = 0; i < 4 * 256; ++i) bus_.monitor().eeprom()[static_cast<std::size_t>(i)] = 0xFF;
     press({keys::kEsc});
     run(qz4_eeprom1);
     const Cells& s = kb_.at_key.at(0);
@@ -100,6 +100,20 @@ TEST_F(ReadoutTest, TheDumpFillsByteByByte) {
     }
     EXPECT_TRUE(one_by_one) << "bytes were shown in batches";
     EXPECT_EQ(shown, 512);
+}
+
+TEST_F(ReadoutTest, EscLeavesThePresenceWaitOfAnAbsentMonitor) {
+    for (int (*command)() : {qz4_edid, qz4_eeprom1, qz4_eeprom2}) {
+        SimFaults faults;
+        faults.absent = true;
+        start_monitor(faults);
+        press({keys::kEsc});
+        run(command);
+        EXPECT_TRUE(frames_sent().empty());
+        EXPECT_TRUE(bus_.block_reads().empty());
+        EXPECT_NE(char_at(1, 5), 0xC9) << "the dump box was drawn";
+        EXPECT_FALSE(key_waiting());
+    }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(TtyKeySource, LoneEscArrivesAfterTheTimeoutWithoutSpinning) {
     TtyKeySource src(p.read_end(), -1, {});
     p.send("\x1b");
     const std::int64_t start = monotonic_ms();
-    ASSERT_TRUE(src.wait_key(-1));
+    ASSERT_TRUE(src.wait_key(2000));
     const std::int64_t took = monotonic_ms() - start;
     EXPECT_EQ(src.take_key(), keys::kEsc);
     EXPECT_GE(took, kLoneEscMs - 5);
@@ -81,7 +81,7 @@ TEST(TtyKeySource, ResizePipeCallsBackInsideTheWait) {
         tty.send("q");  // a key comes after the redraw
     });
     resize.send("ww");
-    ASSERT_TRUE(src.wait_key(-1));
+    ASSERT_TRUE(src.wait_key(2000));
     EXPECT_EQ(calls, 1);  // both bytes taken in one go
     EXPECT_EQ(src.take_key(), 0x1071);
 }
@@ -92,7 +92,7 @@ TEST_F(TtyGone, ClosedInputEndsTheProgramInsteadOfSpinning) {
     Pipe p;
     TtyKeySource src(p.read_end(), -1, {});
     p.close_write();
-    EXPECT_EQ(run([&] { src.wait_key(-1); }), 1);
+    EXPECT_EQ(run([&] { src.wait_key(2000); }), 1);
 }
 
 }  // namespace

@@ -127,9 +127,9 @@ TEST_F(RepeatedFrameTest, ChecksumRefusedTwiceSendsTheFrameThreeTimes) {
         press({key_of_char('y')});
         run(c.command);
         EXPECT_EQ(frames_sent(), (std::vector<Bytes>{c.frame, c.frame, c.frame}));
-        ASSERT_EQ(monitor_->frames().size(), 3u);
-        EXPECT_FALSE(monitor_->frames()[1].accepted);
-        EXPECT_TRUE(monitor_->frames()[2].accepted);
+        ASSERT_EQ(bus_.monitor().frames().size(), 3u);
+        EXPECT_FALSE(bus_.monitor().frames()[1].accepted);
+        EXPECT_TRUE(bus_.monitor().frames()[2].accepted);
     }
 }
 

@@ -63,7 +63,7 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
         press({c.key});
         run(init_eep);
         EXPECT_EQ(frames_sent(), c.frames);
-        EXPECT_GE(monitor_->presence_checks(), 1) << "no presence wait";
+        EXPECT_GE(bus_.monitor().presence_checks(), 1) << "no presence wait";
         // One presence check (5 ms), then 50 ms after every frame.
         std::vector<unsigned> waits{5};
         waits.insert(waits.end(), c.frames.size(), 50);
@@ -80,16 +80,16 @@ TEST_F(InitEepromTest, WorkedChecksumsAndTheEffectInTheEeprom) {
     ASSERT_EQ(f.size(), 64u);
     EXPECT_EQ(f[0].back(), 0xE9);  // block 0xA8, address 0x00
     EXPECT_EQ(f[1].back(), 0xF9);  // block 0xA8, address 0x10
-    for (std::uint8_t b : {0xA8, 0xAA, 0xAC, 0xAE}) EXPECT_TRUE(block_erased(*monitor_, b)) << int(b);
+    for (std::uint8_t b : {0xA8, 0xAA, 0xAC, 0xAE}) EXPECT_TRUE(block_erased(bus_.monitor(), b)) << int(b);
     EXPECT_EQ(clock_.now_ms(), 5u + 64u * 50u);
 }
 
 TEST_F(InitEepromTest, OneBlockLeavesTheOthers) {
     press({key_of_char('2')});
     run(init_eep);
-    EXPECT_TRUE(block_erased(*monitor_, 0xAC));
-    EXPECT_EQ(monitor_->eeprom_at(0xA8, 0), SimMonitor::factory_eeprom()[0]);
-    EXPECT_EQ(monitor_->eeprom_at(0xAE, 0x80), 0x00);  // the EDID header stays
+    EXPECT_TRUE(block_erased(bus_.monitor(), 0xAC));
+    EXPECT_EQ(bus_.monitor().eeprom_at(0xA8, 0), SimMonitor::factory_eeprom()[0]);
+    EXPECT_EQ(bus_.monitor().eeprom_at(0xAE, 0x80), 0x00);  // the EDID header stays
 }
 
 }  // namespace

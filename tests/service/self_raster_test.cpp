@@ -37,11 +37,11 @@ TEST_F(SelfRasterTest, YesWritesTheUserDisplayAndNoFullWhite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         start_monitor({});
-        monitor_->set_eeprom_at(kBlockAE, kRasterOffset, 0x55);
+        bus_.monitor().set_eeprom_at(kBlockAE, kRasterOffset, 0x55);
         press({key_of_char(c.key)});
         run(self_ras);
         EXPECT_EQ(frames_sent(), std::vector<Bytes>{c.frame});
-        EXPECT_EQ(monitor_->eeprom_at(kBlockAE, kRasterOffset), c.frame[7]);
+        EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, kRasterOffset), c.frame[7]);
         ASSERT_FALSE(clock_.sleeps.empty());
         EXPECT_EQ(clock_.sleeps.back(), 100u);
         for (const ScreenProbe::Shot& shot : probe_.shots) EXPECT_NE(text_in(shot.cells, 10, 15, 6), " Data ");
@@ -65,7 +65,7 @@ TEST_F(SelfRasterTest, RefusedThirdByteStopsTheFrameShowsTheErrorThenStops) {
     faults.nacks = {{1, 2}};
     start_monitor(faults);
     StopWatch watch;
-    watch.monitor = monitor_.get();
+    watch.monitor = &bus_.monitor();
     set_screen_view(&watch);
     press({key_of_char('y')});
     run(self_ras);
@@ -81,7 +81,7 @@ TEST_F(SelfRasterTest, RefusedThirdByteStopsTheFrameShowsTheErrorThenStops) {
     EXPECT_EQ(attr_at(10, 15), 0x07) << "the message did not put back what it covered";
     EXPECT_EQ(watch.closed[message], 0u) << "the stop came before the message";
     EXPECT_EQ(watch.closed.back(), 1u) << "no stop before the last wait";
-    EXPECT_TRUE(port_->scl() && port_->sda()) << "the bus was left held";
+    EXPECT_TRUE(bus_.lines_released()) << "the bus was left held";
     expect_cleared(g_screen.cells, 16, 5, 63, 20);
 }
 

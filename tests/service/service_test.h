@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 #include "bus/port.h"
@@ -13,11 +12,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "service/screen_probe.h"
-#include "sim/monitor.h"
-#include "sim/virtual_port.h"
 #include "support/harness.h"
-
-using Bytes = std::vector<std::uint8_t>;
+#include "support/sim_bus.h"
 
 class ServiceTest : public SystemTest {
 protected:
@@ -33,10 +29,7 @@ protected:
 
     // A fresh monitor with these faults on the port, fresh keys, screen and clock record.
     void start_monitor(SimFaults faults) {
-        set_port_backend(nullptr);
-        monitor_ = std::make_unique<SimMonitor>(std::move(faults));
-        port_ = std::make_unique<VirtualPort>(*monitor_);
-        set_port_backend(port_.get());
+        bus_.reset(std::move(faults));
         restart();
     }
     void restart() {
@@ -55,12 +48,11 @@ protected:
     // The bytes of every frame the monitor took (write transfers with a byte after the address).
     std::vector<Bytes> frames_sent() const {
         std::vector<Bytes> out;
-        for (const SimFrame& f : monitor_->frames()) out.push_back(f.bytes);
+        for (const SimFrame& f : bus_.frames()) out.push_back(f.bytes);
         return out;
     }
 
-    std::unique_ptr<SimMonitor> monitor_;
-    std::unique_ptr<VirtualPort> port_;
+    SimBus bus_;
     KeyByKey kb_;
     ScreenProbe probe_;
 };

@@ -1,0 +1,66 @@
+// CPU time of the bus through the line driver and the simulated monitor: one Set-VCP frame,
+// and one memory-read frame with its 128-byte block read.
+#include <benchmark/benchmark.h>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "bus/port.h"
+#include "platform/clock.h"
+#include "sim/monitor.h"
+#include "sim/virtual_port.h"
+
+namespace {
+
+// Millisecond waits between frames are the monitor's time, not the program's CPU time.
+class NoSleepClock final : public Clock {
+public:
+    void sleep_ms(unsigned ms) override { now_ += ms * 1000ull; }
+    std::uint64_t now_us() override { return now_; }
+
+private:
+    std::uint64_t now_ = 0;
+};
+
+struct SimSetup {
+    NoSleepClock clock;
+    SimMonitor monitor;
+    VirtualPort port{monitor};
+    SimSetup() {
+        set_clock(&clock);
+        set_port_backend(&port);
+    }
+    ~SimSetup() {
+        set_port_backend(nullptr);
+        set_clock(nullptr);
+    }
+};
+
+void BM_SetVcpFrame(benchmark::State& state) {
+    SimSetup sim;
+    std::uint8_t value = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(set_vcp(0x10, value++));
+    state.counters["frames_taken"] = static_cast<double>(sim.monitor.frames().size());
+}
+BENCHMARK(BM_SetVcpFrame);
+
+void BM_BlockRead128(benchmark::State& state) {
+    SimSetup sim;
+    for (auto _ : state) {
+        std::uint8_t sum = 0x6E;
+        IIC_START(0x6E);
+        for (std::uint8_t b : {0x50, 0x84, 0x03, 0xE7, 0xAE, 0x80}) {
+            IIC_SEND(b);
+            sum ^= b;
+        }
+        IIC_SEND(sum);
+        IIC_STOP();
+        int last = 0;
+        block_read([&](int, int b) { last = b; });
+        benchmark::DoNotOptimize(last);
+    }
+}
+BENCHMARK(BM_BlockRead128);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+#pragma once
+// Runs a command (normally build/iicadj) in a detached tmux session of its own server
+// (-L with a unique socket name), sends keys, reads the screen with capture-pane, and waits
+// with bounded deadlines. The server is killed when the object goes away.
+#include <optional>
+#include <string>
+#include <vector>
+
+class TmuxSession {
+public:
+    // command: a shell command line, run in workdir (a fresh temporary directory when empty).
+    // Its exit status is kept; the pane stays after it ends so the screen can be read.
+    explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25,
+                         const std::string& term = "tmux-256color", const std::string& workdir = "");
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& workdir() const { return workdir_; }
+
+    // tmux key names ("Enter", "Escape", "Left", "F6", "S-F6", "y").
+    void keys(const std::vector<std::string>& names);
+    void text(const std::string& literal);  // sent as typed characters
+
+    std::vector<std::string> screen();           // capture-pane -p, one string per row
+    std::string screen_with_escapes();           // capture-pane -p -e
+    std::string row(int y);
+    // Waits until some row contains text; false after timeout_ms (and the screen is reported).
+    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    // Waits until the screen stops changing for quiet_ms.
+    void settle(int quiet_ms = 150, int timeout_ms = 3000);
+    // The command's exit status once it ended; nothing after timeout_ms.
+    std::optional<int> wait_exit(int timeout_ms = 5000);
+    // A pane variable, e.g. "cursor_flag", "alternate_on", "pane_pid".
+    std::string pane_value(const std::string& name);
+
+private:
+    std::string tmux(const std::string& args);
+
+    std::string socket_;
+    std::string workdir_;
+    bool own_workdir_ = false;
+    bool started_ = false;
+};
+
+// The shell quoting of one word.
+std::string shell_quote(const std::string& s);
