@@ -64,7 +64,7 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
     const std::string status_file = workdir_ + "/.status-" + socket_;
     std::remove(status_file.c_str());
     const std::string inner = "cd " + shell_quote(workdir_) + " && " + command + "; echo $? > " +
-                              shell_quote(status_file);
+                              shell_quote(status_file) + "; exec sleep 600";
     std::string cmd = "env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f " + shell_quote(conf) +
                       " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
                       " -s main " + shell_quote("sh -c " + shell_quote(inner));
@@ -99,7 +99,7 @@ std::vector<std::string> TmuxSession::screen() {
     return rows;
 }
 
-std::string TmuxSession::screen_with_escapes() { return tmux("capture-pane -p -e -t main"); }
+std::string TmuxSession::screen_with_escapes() { return tmux("capture-pane -p -e -N -t main"); }
 
 std::string TmuxSession::row(int y) {
     auto rows = screen();
@@ -148,4 +148,8 @@ std::string TmuxSession::pane_value(const std::string& name) {
     std::string v = tmux("display-message -p -t main " + shell_quote("#{" + name + "}"));
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
     return v;
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -9,7 +9,8 @@
 class TmuxSession {
 public:
     // command: a shell command line, run in workdir (a fresh temporary directory when empty).
-    // Its exit status is kept; the pane stays after it ends so the screen can be read.
+    // Its exit status is kept; the pane's shell stays (asleep) after it ends, so the screen
+    // and the terminal state it left can be read until the server is killed.
     explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25,
                          const std::string& term = "tmux-256color", const std::string& workdir = "");
     ~TmuxSession();
@@ -24,7 +25,7 @@ public:
     void text(const std::string& literal);  // sent as typed characters
 
     std::vector<std::string> screen();           // capture-pane -p, one string per row
-    std::string screen_with_escapes();           // capture-pane -p -e
+    std::string screen_with_escapes();           // capture-pane -p -e -N (trailing cells kept)
     std::string row(int y);
     // Waits until some row contains text; false after timeout_ms (and the screen is reported).
     bool wait_for(const std::string& text, int timeout_ms = 5000);
@@ -32,6 +33,7 @@ public:
     void settle(int quiet_ms = 150, int timeout_ms = 3000);
     // The command's exit status once it ended; nothing after timeout_ms.
     std::optional<int> wait_exit(int timeout_ms = 5000);
+    void resize(int cols, int rows);  // the window, as a technician dragging its corner
     // A pane variable, e.g. "cursor_flag", "alternate_on", "pane_pid".
     std::string pane_value(const std::string& name);
 
