@@ -40,11 +40,26 @@ private:
     bool sounding_ = false;
 };
 
+// The view as the platform sees it: a resize noticed during a delay (not only in a key wait)
+// is taken up before the next refresh.
+class ResizeAwareView final : public ScreenView {
+public:
+    explicit ResizeAwareView(TermView& view) : view_(view) {}
+    void refresh() override {
+        if (take_resize()) view_.resized();
+        view_.refresh();
+    }
+
+private:
+    TermView& view_;
+};
+
 }  // namespace
 
 struct TerminalSession::Live {
     SCREEN* screen = nullptr;
     std::unique_ptr<TermView> view;
+    std::unique_ptr<ResizeAwareView> shown;
     std::unique_ptr<TtyKeySource> keys;
     TerminalSpeaker speaker;
 };
@@ -117,7 +132,8 @@ TerminalSession::TerminalSession() {
         g_live->view->resized();
         g_live->view->refresh();
     });
-    set_screen_view(live_->view.get());
+    live_->shown = std::make_unique<ResizeAwareView>(*live_->view);
+    set_screen_view(live_->shown.get());
     set_key_source(live_->keys.get());
     set_speaker(&live_->speaker);
     at_program_exit(restore_terminal);

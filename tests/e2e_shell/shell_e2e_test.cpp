@@ -238,6 +238,7 @@ TEST_F(ShellE2E, MenuNavigation) {
 TEST_F(ShellE2E, ExitDialogEscThenYesEndsWithStatusOneAndRestoresTheTerminal) {
     auto s = start();
     reach_main_screen(*s);
+    s->keys({"C-c"});  // only a character inside the program: it runs on
     s->keys({"Left", "Enter"});
     ASSERT_TRUE(s->wait_for("  QUIT  ")) << dump(*s);
     s->keys({"Enter"});
