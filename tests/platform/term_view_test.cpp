@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/display.h"
 #include "platform/term_colors.h"
 #include "platform/term_view.h"
 #include "support/harness.h"
@@ -214,6 +215,22 @@ TEST_F(TermViewResize, SmallWindowShowsANoticeThenTheWholeScreenAgain) {
     vt.feed(pty.take_output());
     EXPECT_FALSE(view.too_small());
     EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ViewBytes : public SystemTest {};
+
+TEST_F(ViewBytes, CountsWhatTheViewSendsForADrive) {
+    ViewByteCounter counter;
+    const std::size_t box_bytes = counter.count([] {
+        for (int x = 10; x < 30; ++x) put_cell(x, 5, 0xCD, 0x1F);
+        display_refresh();
+    });
+    EXPECT_GT(box_bytes, 20u);
+    EXPECT_EQ(counter.count([] { display_refresh(); }), 0u);
 }
 
 }  // namespace
