@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include "platform/display.h"
+#include "platform/keydecode.h"
 
 bool ScriptedKeys::wait_key(int wait_ms) {
     if (!queue_.empty()) return true;
@@ -34,30 +35,7 @@ int RecordingSpeaker::bells() const {
     return n;
 }
 
-KeyCode key_of_char(char c) {
-    // US layout scan codes for the printable characters.
-    static const char* const rows[] = {
-        "1234567890-=",  // scan 0x02..0x0D
-        "qwertyuiop[]",  // 0x10..0x1B
-        "asdfghjkl;'`",  // 0x1E..0x29
-        "\\zxcvbnm,./",  // 0x2B..0x35
-    };
-    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-    static const int starts[] = {0x02, 0x10, 0x1E, 0x2B};
-    auto u = static_cast<unsigned char>(c);
-    if (c == ' ') return keys::kSpace;
-    if (c == '\r' || c == '\n') return keys::kEnter;
-    if (c == 0x1B) return keys::kEsc;
-    if (c == 0x08) return keys::kBackspace;
-    if (c == '\t') return keys::kTab;
-    for (int r = 0; r < 4; ++r) {
-        for (int i = 0; rows[r][i] != '\0'; ++i) {
-            if (rows[r][i] == c || shifted[r][i] == c)
-                return static_cast<KeyCode>(((starts[r] + i) << 8) | u);
-        }
-    }
-    return static_cast<KeyCode>(u);
-}
+KeyCode key_of_char(char c) { return pc_key_of_ascii(static_cast<std::uint8_t>(c)); }
 
 std::string row_text(int y, int from, int to) {
     std::string s;
