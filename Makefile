@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux
+            libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode
 
 .PHONY: run test deps configure build fuzz bench clean
 

@@ -197,6 +197,40 @@ void put_text_descriptor(std::uint8_t* d, std::uint8_t tag, const std::string& t
     for (; i < static_cast<std::size_t>(kNameMax); ++i) d[5 + i] = 0x20;
 }
 
+// The VESA timings an EDID can advertise in its established and standard timing fields,
+// with what they ask of the monitor.
+struct VesaTiming {
+    double h_khz, v_hz, mhz;
+};
+struct EstablishedTiming {
+    int byte, bit;  // byte 35 + byte of the block, bit within it
+    VesaTiming timing;
+};
+constexpr std::array<EstablishedTiming, 12> kEstablishedTimings = {{
+    {0, 7, {31.469, 70.087, 28.322}},   // 720x400@70
+    {0, 5, {31.469, 59.940, 25.175}},   // 640x480@60
+    {0, 3, {37.861, 72.809, 31.500}},   // 640x480@72
+    {0, 2, {37.500, 75.000, 31.500}},   // 640x480@75
+    {0, 1, {35.156, 56.250, 36.000}},   // 800x600@56
+    {0, 0, {37.879, 60.317, 40.000}},   // 800x600@60
+    {1, 7, {48.077, 72.188, 50.000}},   // 800x600@72
+    {1, 6, {46.875, 75.000, 49.500}},   // 800x600@75
+    {1, 3, {48.363, 60.004, 65.000}},   // 1024x768@60
+    {1, 2, {56.476, 70.069, 75.000}},   // 1024x768@70
+    {1, 1, {60.023, 75.029, 78.750}},   // 1024x768@75
+    {1, 0, {79.976, 75.025, 135.000}},  // 1280x1024@75
+}};
+struct StandardTiming {
+    std::array<std::uint8_t, 2> code;
+    VesaTiming timing;
+};
+constexpr std::array<StandardTiming, 4> kStandardTimings = {{
+    {{0x61, 0x59}, {68.677, 84.997, 94.500}},   // 1024x768@85
+    {{0x45, 0x59}, {53.674, 85.061, 56.250}},   // 800x600@85
+    {{0x31, 0x59}, {43.269, 85.008, 36.000}},   // 640x480@85
+    {{0x81, 0x80}, {63.981, 60.020, 108.000}},  // 1280x1024@60
+}};
+
 std::array<std::uint8_t, kEdidSize> build_edid(const Edid& e) {
     std::array<std::uint8_t, kEdidSize> b{};
     std::copy(kEdidHeader.begin(), kEdidHeader.end(), b.begin());
@@ -223,16 +257,21 @@ std::array<std::uint8_t, kEdidSize> build_edid(const Edid& e) {
     b[25] = static_cast<std::uint8_t>(((v[0] & 3) << 6) | ((v[1] & 3) << 4) | ((v[2] & 3) << 2) | (v[3] & 3));
     b[26] = static_cast<std::uint8_t>(((v[4] & 3) << 6) | ((v[5] & 3) << 4) | ((v[6] & 3) << 2) | (v[7] & 3));
     for (int i = 0; i < 8; ++i) b[27 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v[i] >> 2);
-    b[35] = 0xAF;  // 720x400@70, 640x480@60/72/75, 800x600@56/60
-    b[36] = 0xCF;  // 800x600@72/75, 1024x768@60/70/75, 1280x1024@75
-    b[37] = 0x00;
-    // Standard timings: 1024x768@85, 800x600@85, 640x480@85 (4:3), 1280x1024@60 (5:4).
-    const std::uint8_t standard[8][2] = {{0x61, 0x59}, {0x45, 0x59}, {0x31, 0x59}, {0x81, 0x80},
-                                         {0x01, 0x01}, {0x01, 0x01}, {0x01, 0x01}, {0x01, 0x01}};
-    for (int i = 0; i < 8; ++i) {
-        b[38 + 2 * static_cast<std::size_t>(i)] = standard[i][0];
-        b[39 + 2 * static_cast<std::size_t>(i)] = standard[i][1];
+    // Advertise only the timings the monitor's range limits allow.
+    auto fits = [&e](const VesaTiming& t) {
+        return t.h_khz >= e.h_min && t.h_khz <= e.h_max && t.v_hz >= e.v_min && t.v_hz <= e.v_max &&
+               t.mhz <= e.max_mhz;
+    };
+    for (const EstablishedTiming& t : kEstablishedTimings)
+        if (fits(t.timing)) b[35 + static_cast<std::size_t>(t.byte)] |= static_cast<std::uint8_t>(1u << t.bit);
+    std::size_t slot = 0;
+    for (const StandardTiming& t : kStandardTimings) {
+        if (!fits(t.timing)) continue;
+        b[38 + 2 * slot] = t.code[0];
+        b[39 + 2 * slot] = t.code[1];
+        ++slot;
     }
+    for (; slot < 8; ++slot) b[38 + 2 * slot] = b[39 + 2 * slot] = 0x01;  // unused
     std::uint8_t* d = b.data() + 54;
     if (e.timing) {
         const Timing& t = *e.timing;

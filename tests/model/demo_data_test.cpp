@@ -2,6 +2,9 @@
 // adjustment table, the usual modes working and a well-formed EDID block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 #include "model/files.h"
@@ -49,4 +52,24 @@ TEST_F(DemoDataTest, EveryModelIsAUsableRecord) {
         EXPECT_TRUE(range);
     }
     EXPECT_GE(models, 2);
+}
+
+// An EDID checker that no one here wrote must find each demo block conformant.
+TEST_F(DemoDataTest, EveryEdidPassesAnIndependentChecker) {
+    if (std::system("command -v edid-decode >/dev/null 2>&1") != 0) GTEST_SKIP() << "edid-decode is not installed";
+    for (const auto& e : std::filesystem::directory_iterator(IICADJ_DEMO_DIR)) {
+        if (e.path().extension() != ".SFD") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        data_load(e.path().c_str());
+        const std::filesystem::path block = dir_ / "edid.bin";
+        {
+            std::ofstream out(block, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(FDATA.DDC_Data.DATA.data()), kEdidSize);
+        }
+        const std::string cmd = "edid-decode --check '" + block.string() + "' > '" + (dir_ / "report").string() + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream report(dir_ / "report");
+        const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("EDID conformity: PASS"), std::string::npos) << text;
+    }
 }
