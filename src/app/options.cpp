@@ -29,7 +29,7 @@ std::string usage_text() {
                "  --trace FILE          record SCL and SDA into FILE as a VCD trace\n"
                "  --simulate            run against the built-in simulated monitor\n"
                "  --monitor-state FILE  simulated monitor's EEPROM and VCP values, kept between runs\n"
-               "  --sim-fault SPEC      give the simulated monitor a fault (several allowed):\n") +
+               "  --sim-fault FAULT     give the simulated monitor a fault (several allowed):\n") +
            kSimFaultHelp +
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";

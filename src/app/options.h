@@ -7,7 +7,7 @@ struct AppOptions {
     bool simulate = false;
     std::string port = "/dev/parport0";
     std::string monitor_state;              // --monitor-state FILE
-    std::vector<std::string> sim_faults;    // --sim-fault SPEC, several allowed
+    std::vector<std::string> sim_faults;    // --sim-fault FAULT, several allowed
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
 };

@@ -56,9 +56,9 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     PortRegisters* backend = nullptr;
     if (opts.simulate) {
         SimFaults faults;
-        for (const std::string& spec : opts.sim_faults) {
+        for (const std::string& fault_text : opts.sim_faults) {
             std::string error;
-            if (!parse_sim_fault(spec, faults, error)) setup_failed(error);
+            if (!parse_sim_fault(fault_text, faults, error)) setup_failed(error);
         }
         s.monitor = std::make_unique<SimMonitor>(faults);
         s.state_path = opts.monitor_state;

@@ -41,13 +41,13 @@ void split_pair(std::string_view text, std::string_view& first, std::string_view
 
 }  // namespace
 
-bool parse_sim_fault(std::string_view spec, SimFaults& faults, std::string& error) {
-    auto eq = spec.find('=');
-    std::string_view name = spec.substr(0, eq);
-    std::string_view arg = eq == std::string_view::npos ? std::string_view{} : spec.substr(eq + 1);
+bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string& error) {
+    auto eq = fault_text.find('=');
+    std::string_view name = fault_text.substr(0, eq);
+    std::string_view arg = eq == std::string_view::npos ? std::string_view{} : fault_text.substr(eq + 1);
     const bool has_arg = eq != std::string_view::npos;
     auto bad = [&](const char* why) {
-        error = "bad --sim-fault '" + std::string(spec) + "': " + why;
+        error = "bad --sim-fault '" + std::string(fault_text) + "': " + why;
         return false;
     };
     long n = 0;

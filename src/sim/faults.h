@@ -1,6 +1,6 @@
 #pragma once
 // Faults of the simulated monitor, for tests and to show a trainee what a bad monitor does.
-// On the command line each is one `--sim-fault SPEC`:
+// On the command line each is one `--sim-fault FAULT`:
 //
 //   absent          no monitor on the bus: nothing is ever acknowledged or driven
 //   busy=N          the address 0x6E is not acknowledged the first N times it is sent
@@ -45,8 +45,8 @@ struct SimFaults {
     std::vector<CorruptFault> corrupt;
 };
 
-// Adds one fault to faults. On a bad SPEC returns false and says why in error.
-bool parse_sim_fault(std::string_view spec, SimFaults& faults, std::string& error);
+// Adds one fault to faults. On a bad fault text returns false and says why in error.
+bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string& error);
 
 // The grammar above, for --help.
 extern const char* const kSimFaultHelp;
