@@ -67,12 +67,18 @@ bool pattern_matches(std::string_view pattern, std::string_view name) {
 
 std::string find_in_current_directory(const std::string& name) {
     if (is_regular_file(name)) return name;
+    // A derived name carries the work name's base as it was spelled and an extension of its
+    // own; of ABC.SFD and abc.sfd, the work name abc.DAT means abc.sfd.
+    const std::size_t base = name.size() > kExtensionLength ? name.size() - kExtensionLength : 0;
+    std::string found;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (same_name_ignoring_case(entry, name) && is_regular_file(entry)) return entry;
+        if (!same_name_ignoring_case(entry, name) || !is_regular_file(entry)) continue;
+        if (entry.compare(0, base, name, 0, base) == 0) return entry;
+        if (found.empty()) found = entry;
     }
-    return name;
+    return found.empty() ? name : found;
 }
 
 bool FirstWord::feed(char c) {

@@ -28,8 +28,9 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 bool pattern_matches(std::string_view pattern, std::string_view name);
 
 // The regular file of the current directory that the name means: the name itself when it
-// exists with that spelling, else the first entry equal to it ignoring case, else the name
-// as it is (a file to be created).
+// exists with that spelling, else the first entry equal to it ignoring case whose base (all
+// but the last four characters) is spelled the same, else the first entry equal to it
+// ignoring case, else the name as it is (a file to be created).
 std::string find_in_current_directory(const std::string& name);
 
 // Collects the first word of a work file, byte by byte: leading white space is skipped and

@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -79,19 +81,36 @@ mode_t target_mode(const struct stat* old) {
     return kNewFileMode & ~current_umask();
 }
 
+// The file a write of `name` means. A model file linked in from elsewhere is written where
+// it lives, as a plain write through the link would be, and the link stays a link.
+std::filesystem::path write_target(const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(name, ec)) {
+        std::filesystem::path real = std::filesystem::canonical(name, ec);
+        if (!ec) return real;
+    }
+    return name;
+}
+
 }  // namespace
 
 void inject_save_fault(SaveFault fault) { g_fault = fault; }
 
-bool replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+bool replace_file(const std::string& name_given, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target = write_target(name_given);
+    const std::string name = target.string();
+    const std::filesystem::path dir_path = target.parent_path();
+    const std::string dir_name = dir_path.empty() ? std::string(".") : dir_path.string();
+
     struct stat old {};
     const bool exists = ::stat(name.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return false;
     // A file the technician made read-only is not replaced.
     if (exists && ::access(name.c_str(), W_OK) != 0) return false;
 
-    // A hidden name, so the model list never shows a temporary file.
-    std::string temp_name = "." + name + ".XXXXXX";
+    // A hidden name in the target's own directory, so the rename stays on one file system
+    // and the model list never shows a temporary file.
+    std::string temp_name = (dir_path / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> pattern(temp_name.begin(), temp_name.end());
     pattern.push_back('\0');
     UniqueFd fd(g_fault == SaveFault::Create ? -1 : ::mkstemp(pattern.data()));
@@ -107,7 +126,7 @@ bool replace_file(const std::string& name, std::span<const std::uint8_t> bytes) 
     temp.release();
 
     // Make the rename itself durable; the new file is in place whatever this says.
-    UniqueFd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(dir_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
     return true;
 }

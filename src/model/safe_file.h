@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-// Replaces the file `name` of the current directory with `bytes`. False on any failure.
+// Replaces the file `name` of the current directory with `bytes`. False on any failure. A
+// symbolic link is followed: the file it names is replaced and the link stays.
 bool replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // Tests only: makes the next writes fail at one step, as a full disk or a read-only

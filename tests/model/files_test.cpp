@@ -181,6 +181,20 @@ TEST_F(SafeSaveTest, SaveKeepsTheFilesPermissions) {
     EXPECT_EQ(file_bytes("P.SFD"), fdata_bytes());
 }
 
+TEST_F(SafeSaveTest, LinkedModelFileIsWrittenWhereItLives) {
+    std::filesystem::create_directory("store");
+    write_bytes("store/REAL.SFD", pattern_image(3));
+    std::filesystem::create_symlink("store/REAL.SFD", "LINK.SFD");
+    std::strcpy(workname, "LINK.DAT");
+    FDATA.SaveADJData[4] = 0x44;
+    run([] { data_save_auto(); });
+    EXPECT_TRUE(popups().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK.SFD"));
+    EXPECT_EQ(file_bytes("store/REAL.SFD"), fdata_bytes());
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"LINK.SFD", "store"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()), 1);
+}
+
 class NameRuleTest : public ModelDirTest {};
 
 TEST_F(NameRuleTest, WorkNameThatLeavesTheDirectoryOpensAndWritesNothing) {
@@ -218,4 +232,20 @@ TEST_F(NameRuleTest, ModelFileIsFoundWhateverItsCaseAndSavedBackIntoIt) {
     run([] { model_set(1); });
     EXPECT_EQ(dir_names(), (std::vector<std::string>{"abc.sfd", "mnt.wrk"}));
     EXPECT_EQ(file_bytes("abc.sfd"), fdata_bytes());
+}
+
+TEST_F(NameRuleTest, OfNamesDifferingInCaseTheWorkNamesOwnSpellingWins) {
+    // Decoys whose base differs from the work name's only in case, in several extension cases,
+    // so that directory order alone would almost never pick the right file.
+    for (const char* base : {"ABC", "Abc", "aBc", "abC", "ABc", "AbC", "aBC"})
+        for (const char* ext : {".SFD", ".sfd", ".Sfd", ".sFD"}) write_bytes(std::string(base) + ext, pattern_image(1));
+    write_bytes("abc.sfd", pattern_image(2));
+    write_text("MNT.WRK", "abc.DAT");
+    run([] { model_set(0); });
+    EXPECT_EQ(fdata_bytes(), pattern_image(2));
+    FDATA.SaveADJData[0] = 0x42;
+    run([] { data_save_auto(); });
+    EXPECT_EQ(file_bytes("abc.sfd"), fdata_bytes());
+    EXPECT_EQ(file_bytes("ABC.SFD"), pattern_image(1));
+    EXPECT_FALSE(std::filesystem::exists("abc.SFD"));
 }
