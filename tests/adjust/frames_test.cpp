@@ -55,19 +55,40 @@ struct CommitCase {
     int first_item, items;
     std::vector<Vcp> confirm;
     std::vector<std::uint64_t> pauses;  // after each confirm frame, up to the next or the end
+    bool saved_before_last_pause;       // the drive screen writes its file, then settles
 };
 void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 
 const CommitCase kCommits[] = {
-    {"Geometry", fos_adj, 1, 0, 6, {{0xEA, 0}}, {150}},
-    {"Balance", balance1_adj, 0, 6, 6, {{0xEC, 0}}, {150}},
-    {"Pwm", balance2_adj, 0, 24, 3, {{0xEC, 0}}, {150}},
-    {"Drive", drive_adj, 1, 15, 4, {{0xEB, 1}}, {200}},
-    {"Bias", bias_adj, 1, 19, 5, {{0xEB, 1}, {0xEC, 0}}, {250, 150}},
-    {"Luminance", luminance_adj, 0, 12, 3, {{0xEC, 0}}, {250}},
+    {"Geometry", fos_adj, 1, 0, 6, {{0xEA, 0}}, {150}, false},
+    {"Balance", balance1_adj, 0, 6, 6, {{0xEC, 0}}, {150}, false},
+    {"Pwm", balance2_adj, 0, 24, 3, {{0xEC, 0}}, {150}, false},
+    {"Drive", drive_adj, 1, 15, 4, {{0xEB, 1}}, {200}, true},
+    {"Bias", bias_adj, 1, 19, 5, {{0xEB, 1}, {0xEC, 0}}, {250, 150}, false},
+    {"Luminance", luminance_adj, 0, 12, 3, {{0xEC, 0}}, {250}, false},
 };
 
 class Commit : public AdjustTest, public ::testing::WithParamInterface<CommitCase> {};
+
+// The model file as it stood at every terminal refresh, with the number of pauses taken by
+// then. Every pause refreshes the terminal just before it begins.
+class FileProbe final : public ScreenView {
+public:
+    FileProbe(const ModelDir& dir, const VirtualClock& clock) : dir_(dir), clock_(clock) {}
+    void refresh() override { seen.push_back({clock_.sleeps.size(), dir_.file()}); }
+    // The file when pause number n (0-based) began.
+    std::vector<std::uint8_t> file_at_pause(std::size_t n) const {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->first == n) return it->second;
+        ADD_FAILURE() << "no refresh before pause " << n;
+        return {};
+    }
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> seen;
+
+private:
+    const ModelDir& dir_;
+    const VirtualClock& clock_;
+};
 
 TEST_P(Commit, EnterSendsTheConfirmFramesAndStoresTheScreensValues) {
     const CommitCase& c = GetParam();
@@ -91,6 +112,23 @@ TEST_P(Commit, EnterSendsTheConfirmFramesAndStoresTheScreensValues) {
         if (c.open == fos_adj) before.Cal_Mnt[0][static_cast<std::size_t>(i)] = kSaved;
     EXPECT_EQ(std::memcmp(&before, &FDATA, sizeof FDATA), 0) << "the record holds more than the screen's values";
     EXPECT_EQ(dir.file(), ModelDir::record()) << "the model file is not the record";
+}
+
+TEST_P(Commit, WritesTheFileBeforeOrAfterTheLastPauseAsTheScreenDoes) {
+    const CommitCase& c = GetParam();
+    ModelDir dir;
+    const std::vector<std::uint8_t> file_before = dir.file();
+    FileProbe probe(dir, clock_);
+    set_screen_view(&probe);
+    for (int i = 0; i < c.prompts; ++i) press(keys::kEnter);
+    press({keys::kRight, keys::kEnter});
+    run(c.open);
+
+    ASSERT_FALSE(clock_.sleeps.empty());
+    EXPECT_EQ(clock_.sleeps.back(), c.pauses.back()) << "the commit does not end with its last pause";
+    const std::vector<std::uint8_t> at_pause = probe.file_at_pause(clock_.sleeps.size() - 1);
+    ASSERT_NE(dir.file(), file_before);
+    EXPECT_EQ(at_pause, c.saved_before_last_pause ? dir.file() : file_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Commit, ::testing::ValuesIn(kCommits),
@@ -120,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, Abandon, ::testing::ValuesIn(kCommits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdjustTest, ColourNumberGoesOutAsItsLowByte) {
+    ModelDir dir;  // Enter writes the model file
     press({keys::kBackspace});
     type("258");
     press({keys::kEnter, keys::kEnter});
@@ -128,6 +167,7 @@ TEST_F(AdjustTest, ColourNumberGoesOutAsItsLowByte) {
 }
 
 TEST_F(AdjustTest, EscAtTheColourPromptStillOpensTheScreenWithColourZero) {
+    ModelDir dir;  // Enter writes the model file
     RefreshProbe probe;
     set_screen_view(&probe);
     press({keys::kEsc, keys::kEnter});
