@@ -1,19 +1,25 @@
 // Wall time of the EEPROM transfers against the simulated monitor on the real clock, as a ratio
 // to the waits the transfers must make (presence check, frame settling, read pauses). A ratio
-// near 1 means the bus and the screen add next to nothing to the waits.
+// near 1 means the bus and the screen add next to nothing to the waits. Each runs twice: with
+// no view of the screen, and with the terminal view on an 80x25 pseudo-terminal, which is
+// brought up to date after every byte as in the program.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "bus/port.h"
 #include "eeprom/eeprom.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/term_view.h"
 #include "service/service.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
+#include "support/pty.h"
 
 namespace {
 
@@ -42,6 +48,18 @@ void run_against_monitor(benchmark::State& state, Command command, std::initiali
     SimMonitor monitor;
     VirtualPort port(monitor);
     QueuedKeys source;
+    const bool with_view = state.range(0) != 0;
+    std::unique_ptr<PtyTerminal> pty;
+    std::unique_ptr<TermView> view;
+    if (with_view) {
+        pty = std::make_unique<PtyTerminal>(screen_geom::kCols, screen_geom::kRows, "xterm-256color");
+        if (!pty->ok()) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        view = std::make_unique<TermView>(pty->curses_screen(), pty->slave_fd());
+        set_screen_view(view.get());
+    }
     set_clock(nullptr);
     set_port_backend(&port);
     set_key_source(&source);
@@ -56,10 +74,12 @@ void run_against_monitor(benchmark::State& state, Command command, std::initiali
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         total_ms += ms;
         state.SetIterationTime(ms / 1000.0);
+        if (pty) pty->take_output();
     }
     state.counters["ratio"] = total_ms / (waits_ms * static_cast<double>(state.iterations()));
     set_key_source(nullptr);
     set_port_backend(nullptr);
+    set_screen_view(nullptr);
 }
 
 void BM_EdidWriteAndVerify(benchmark::State& state) {
@@ -74,8 +94,8 @@ void BM_EepromReadout(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EdidWriteAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EepromInitAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EepromReadout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EdidWriteAndVerify)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EepromInitAll)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EepromReadout)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -37,7 +37,7 @@ void init_block(int n) {
 
 void init_eep() {
     draw_service_window(kInitWindow);
-    const int key = mkeycheck();
+    const int key = read_service_key();
     if (presence_wait()) {
         if (key == service_keys::kYes) {
             for (int n = 0; n < kEepromBlocks; ++n) init_block(n);

@@ -5,6 +5,13 @@
 
 using namespace service_colours;
 
+int read_service_key() {
+    const int key = mkeycheck();
+    if (key != service_keys::kNone) return key;
+    mkeycheck();  // the scan code, which is no character
+    return service_keys::kNone;
+}
+
 void write_at(const PlacedText& t, std::uint8_t attr) {
     if (t.text == nullptr) return;
     GotoXY(t.x, t.y);

@@ -9,7 +9,13 @@ namespace service_keys {
 inline constexpr int kYes = 'Y';  // mkeycheck upper-cases, so 'y' counts too
 inline constexpr int kNo = 'N';
 inline constexpr int kEsc = 0x1B;
+inline constexpr int kNone = 0;   // an extended key: no answer to the question
 }  // namespace service_keys
+
+// Reads the one key of a single-key question with mkeycheck. An extended key arrives as 0 and
+// then its scan code; both halves are taken here and the key answers nothing, so its second
+// half is not left over for the menu.
+int read_service_key();
 
 namespace service_colours {
 inline constexpr int kBlue = 1;

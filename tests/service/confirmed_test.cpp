@@ -90,11 +90,12 @@ TEST_P(ConfirmedTest, YesSendsTheFrameShowsTheResultAndClears) {
     EXPECT_EQ(frames_sent(), std::vector<std::vector<std::uint8_t>>{c.frame});
     expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
 
-    // The waits after the frame end the command; the result line shows during the last one.
-    ASSERT_GE(clock_.sleeps.size(), c.after_waits.size());
-    const std::vector<unsigned> tail(clock_.sleeps.end() - static_cast<long>(c.after_waits.size()),
-                                     clock_.sleeps.end());
-    EXPECT_EQ(tail, c.after_waits);
+    // The presence check (5 ms), the frame's own 5 ms, then the waits after the frame; the
+    // result line shows during the last one.
+    std::vector<unsigned> waits{5, 5};
+    waits.insert(waits.end(), c.after_waits.begin(), c.after_waits.end());
+    EXPECT_EQ(clock_.sleeps, waits);
+    EXPECT_EQ(bus_.monitor().presence_checks(), 1);
     if (c.result.text != nullptr) {
         ASSERT_GE(probe_.shots.size(), 2u);
         const Cells& during = probe_.shots.back().cells;
@@ -104,6 +105,15 @@ TEST_P(ConfirmedTest, YesSendsTheFrameShowsTheResultAndClears) {
             << "the result line came before the first wait";
         expect_window(during, c);
     }
+}
+
+// The key reader hands an extended key over as 0 and then its scan code, each tested alone:
+// Shift+F6 (scan code 0x59) answers 'Y' like the letter.
+TEST_P(ConfirmedTest, ShiftF6AnswersYes) {
+    const Confirmed& c = GetParam();
+    press({keys::kShiftF6});
+    run(c.command);
+    EXPECT_EQ(frames_sent(), std::vector<std::vector<std::uint8_t>>{c.frame});
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ConfirmedTest, ::testing::ValuesIn(kCommands),

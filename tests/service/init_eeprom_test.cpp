@@ -56,6 +56,7 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
         {key_of_char('2'), fill_frames(0xAC)}, {key_of_char('3'), fill_frames(0xAE)},
         {key_of_char('4'), {}},          {keys::kEsc, {}},
         {key_of_char('N'), {}},          {keys::kEnter, {}},
+        {keys::kShiftF6, {}},  // an extended key is taken whole: no half is left for the menu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key);
@@ -70,6 +71,7 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
         EXPECT_EQ(clock_.sleeps, waits);
         expect_cleared(g_screen.cells, 16, 8, 63, 20);
         EXPECT_EQ(attr_at(16, 7), 0x07);
+        EXPECT_FALSE(key_waiting()) << "part of the key was left for the menu";
     }
 }
 
