@@ -126,6 +126,8 @@ Params parse_params(std::string_view s, int def) {
 }
 
 // Function key number of the "n~" forms, with the Shift they carry on the Linux console.
+// The console (and rxvt) sends Shift+F1 and Shift+F2 as F11 and F12, and Shift+F3 to
+// Shift+F10 as F13 to F20 (25~ to 34~): so 29~ is Shift+F6.
 struct TildeKey {
     int code;
     int fkey;    // 0: not a function key
@@ -135,8 +137,8 @@ constexpr std::array<TildeKey, 20> kTildeFKeys = {{
     {11, 1, false}, {12, 2, false}, {13, 3, false}, {14, 4, false}, {15, 5, false},
     {17, 6, false}, {18, 7, false}, {19, 8, false}, {20, 9, false}, {21, 10, false},
     {23, 11, false}, {24, 12, false},
-    {25, 1, true}, {26, 2, true}, {28, 3, true}, {29, 4, true},
-    {31, 5, true}, {32, 6, true}, {33, 7, true}, {34, 8, true},
+    {25, 3, true}, {26, 4, true}, {28, 5, true}, {29, 6, true},
+    {31, 7, true}, {32, 8, true}, {33, 9, true}, {34, 10, true},
 }};
 
 }  // namespace

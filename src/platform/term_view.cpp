@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/term_caps.h"
 #include "platform/term_colors.h"
 
 using namespace screen_geom;
@@ -15,6 +16,9 @@ using namespace screen_geom;
 namespace {
 constexpr int kCursorHidden = 0;
 constexpr int kCursorVisible = 1;
+// Cursor styles: 0 the terminal's own, 3 a blinking underline, the shape of the PC text cursor.
+constexpr int kStyleDefault = 0;
+constexpr int kStyleBlinkingUnderline = 3;
 }  // namespace
 
 bool terminal_size(int fd, int& cols, int& rows) {
@@ -106,6 +110,11 @@ void TermView::place_cursor() {
     }
 }
 
+void TermView::reset_cursor_style() {
+    set_term(screen_);
+    if (cursor_styled_ && send_cursor_style(size_fd_, kStyleDefault)) cursor_styled_ = false;
+}
+
 void TermView::refresh() {
     set_term(screen_);
     if (too_small_) return;  // the notice stays until the window is large enough
@@ -121,4 +130,8 @@ void TermView::refresh() {
     shown_valid_ = true;
     place_cursor();
     wrefresh(stdscr);
+    // A shown cursor is the PC's underline, not the terminal's block; a terminal without the
+    // style capability (the Linux console: already an underline) keeps its own.
+    if (cursor_visibility_ == kCursorVisible && !cursor_styled_)
+        cursor_styled_ = send_cursor_style(size_fd_, kStyleBlinkingUnderline);
 }

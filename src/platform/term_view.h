@@ -13,8 +13,8 @@ inline constexpr std::string_view kTooSmallNotice = "iicadj needs an 80x25 termi
 
 class TermView final : public ScreenView {
 public:
-    // screen: a curses screen from newterm() (made current here); size_fd: the terminal whose
-    // window size is asked after a resize.
+    // screen: a curses screen from newterm() (made current here); size_fd: that terminal,
+    // whose window size is asked after a resize and which takes the cursor style.
     TermView(screen* term, int size_fd);
 
     void refresh() override;
@@ -22,6 +22,8 @@ public:
     void resized();
     bool sixteen_colours() const { return sixteen_; }
     bool too_small() const { return too_small_; }
+    // Gives the terminal its own cursor style back if the view changed it (at the exit).
+    void reset_cursor_style();
 
 private:
     void setup_colours();
@@ -36,6 +38,7 @@ private:
     bool too_small_ = false;
     bool shown_valid_ = false;  // false: every cell is sent at the next refresh
     int cursor_visibility_ = -1;
+    bool cursor_styled_ = false;  // the terminal's cursor was made an underline
     std::array<Cell, screen_geom::kCells> shown_{};
 };
 

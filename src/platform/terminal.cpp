@@ -76,6 +76,7 @@ void restore_terminal() {
     g_restored = true;
     set_term(g_live->screen);
     curs_set(1);
+    if (g_live->view) g_live->view->reset_cursor_style();
     endwin();
     std::fflush(stdout);
 }

@@ -24,7 +24,9 @@ public:
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
         callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Vt*>(user)->cursor_visible = val->boolean != 0;
+            auto* self = static_cast<Vt*>(user);
+            if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean != 0;
+            if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = val->number;
             return 1;
         };
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
@@ -56,6 +58,7 @@ public:
         return p;
     }
     bool cursor_visible = true;
+    int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
 
 private:
     VTerm* vt_;
@@ -172,6 +175,15 @@ TEST_P(TermViewTest, CursorIsHiddenUnlessItsShapeShowsIt) {
     EXPECT_TRUE(vt.cursor_visible);
     EXPECT_EQ(vt.cursor().col, 33);
     EXPECT_EQ(vt.cursor().row, 17);
+    // Terminals that can set the cursor style show the PC's underline, not their block;
+    // screen has no such capability and the Linux console's own cursor is an underline.
+    const std::string type = GetParam();
+    if (type != "screen" && type != "linux") {
+        EXPECT_EQ(vt.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+        view.reset_cursor_style();  // what the exit does
+        vt.feed(pty.take_output());
+        EXPECT_EQ(vt.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);  // the terminal's own again
+    }
 
     set_cursor_shape(1, 0);  // start below end: hidden again
     view.refresh();
