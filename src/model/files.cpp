@@ -10,6 +10,7 @@
 #include "model/safe_file.h"
 #include "platform/screen.h"
 #include "shell/dialogs.h"
+#include "shell/menu.h"
 #include "shell/textscreen.h"
 
 SFD FDATA{};
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int kMessageX = 20;
 constexpr int kMessageY = 10;
-constexpr int kTitleX = 45;
-constexpr int kTitleY = 0;
-constexpr int kTitleWidth = 12;
-constexpr std::uint8_t kTitleAttr = 0x75;  // magenta on light grey
 constexpr const char* kNoWorkName = "NONAME.SFD";
 
 // The file the current record was last loaded from, so that a save goes back into that file
@@ -43,19 +40,7 @@ std::string model_file_for_save(const std::string& derived) {
 
 }  // namespace
 
-void show_workname() {
-    // Written into the cells: a name holds bytes, not terminal commands.
-    const std::string_view name(workname);
-    const int pad = std::max(0, kTitleWidth - static_cast<int>(name.size()));
-    int x = kTitleX;
-    set_attr(kTitleAttr);
-    for (int i = 0; i < pad; ++i) put_cell(x++, kTitleY, ' ', kTitleAttr);
-    for (char c : name) {
-        if (x >= screen_geom::kCols) break;
-        put_cell(x++, kTitleY, static_cast<std::uint8_t>(c), kTitleAttr);
-    }
-    set_cursor(std::min(x, screen_geom::kCols - 1), kTitleY);
-}
+void show_workname() { draw_title_bar(); }
 
 void data_load(const char* file_name) {
     std::array<std::uint8_t, kSfdSize> image{};

@@ -11,4 +11,4 @@ extern char workname[kWorkNameMax + 1];  // the current model's work name, shown
 void model_set(std::uint8_t flag);        // 0: load the model named in MNT.WRK; else record workname
 void data_load(const char* file_name);    // read a model file into FDATA
 void data_save_auto();                    // write FDATA to the model file named by workname
-void show_workname();                     // workname right-aligned in 12 columns at (45,0), 0x75
+void show_workname();                     // the title bar with workname right-aligned at (45,0)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "model/files.h"
 #include "platform/exit.h"
@@ -108,7 +109,7 @@ int MakeMenu(int no, const char* const* menus, const char* keys, int count, int 
     return 1;
 }
 
-void MDrawBorder() {
+void draw_title_bar() {
     set_attr(kAttrShade);
     GotoXY(0, 0);
     shade_run(kShadeDark, 6);
@@ -121,10 +122,20 @@ void MDrawBorder() {
     shade_run(kShadeMedium, 6);
     shade_run(kShadeDark, 7);
 
+    // The name goes into the cells as bytes: a name read from a file never rings the bell.
+    const std::string_view name(workname);
+    int x = kNameCol;
+    for (int i = static_cast<int>(name.size()); i < kNameWidth; ++i) put_cell(x++, 0, ' ', kAttrTitle);
+    for (char c : name) {
+        if (x >= screen_geom::kCols) break;
+        put_cell(x++, 0, static_cast<std::uint8_t>(c), kAttrTitle);
+    }
     set_attr(kAttrTitle);
-    GotoXY(kNameCol, 0);
-    put_right(workname, kNameWidth);
+    GotoXY(std::min(x, screen_geom::kCols - 1), 0);
+}
 
+void MDrawBorder() {
+    draw_title_bar();
     box(kWhite, kBlue, 0, 1, 78, 3);
     box(kLightCyan, kBlue, 0, 22, 78, 24);
     gethelp(kHelpMenuBar);

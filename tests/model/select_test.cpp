@@ -236,3 +236,21 @@ TEST_F(SelectTest, NameThatCannotBeAWorkNameIsRefused) {
         EXPECT_EQ(FDATA.Cal_Mnt[0][0], 0);
     }
 }
+
+// A long name runs on over the title text; a shorter one chosen next leaves none of it there.
+TEST_F(SelectTest, ShorterNameAfterALongOneRedrawsTheTitleBar) {
+    write_bytes("LONGMODELNAME17.SFD", pattern_image(1));
+    std::strcpy(workname, "LONGMODELNAME17.DAT");
+    show_workname();
+    EXPECT_EQ(row_text(0, 45, 63), "LONGMODELNAME17.DAT");
+    write_bytes("AB.SFD", pattern_image(2));
+    const auto order = make_models(0);
+    if (order.front() != "AB.SFD") keys({keys::kDown});
+    keys({keys::kEnter});
+    run([] { change_model(); });
+    ASSERT_STREQ(workname, "AB.DAT");
+    EXPECT_EQ(row_text(0, 17, 60), "<< IIC ADJUSTMENT  PROGRAM :      AB.DAT  >>");
+    EXPECT_EQ(attr_at(60, 0), 0x75);
+    EXPECT_EQ(char_at(61, 0), 0xB0);
+    EXPECT_EQ(attr_at(61, 0), 0x71);
+}
