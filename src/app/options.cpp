@@ -28,7 +28,7 @@ std::string usage_text() {
                "  --bus-khz N           slower bus clock, 1-25 kHz (default 25, standard mode)\n"
                "  --trace FILE          record SCL and SDA into FILE as a VCD trace\n"
                "  --simulate            run against the built-in simulated monitor\n"
-               "  --monitor-state FILE  simulated monitor's EEPROM and VCP values, kept between runs\n"
+               "  --monitor-state FILE  keep the simulated monitor's EEPROM and VCP values\n"
                "  --sim-fault FAULT     give the simulated monitor a fault (several allowed):\n") +
            kSimFaultHelp +
            "  --help                show this help and exit\n"

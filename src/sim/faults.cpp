@@ -3,13 +3,14 @@
 #include <charconv>
 
 const char* const kSimFaultHelp =
-    "  absent         no monitor on the bus\n"
-    "  busy=N         address not acknowledged the first N times (presence checks)\n"
-    "  nack=M:K       byte K (0 = address) of frame M (from 1) not acknowledged\n"
-    "  stretch=N      SCL held low for N status reads after each falling clock edge\n"
-    "  sda-low        SDA stuck low\n"
-    "  eeprom-ro      EEPROM ignores writes\n"
-    "  corrupt=I[:X]  byte I (0-127) of every block read XORed with X (default 0xFF)\n";
+    "    absent         no monitor on the bus\n"
+    "    busy=N         address refused the first N times (presence checks)\n"
+    "    nack=M:K       byte K of frame M (from 1) refused; K=0 is the first address\n"
+    "                   sent after frame M-1, often a presence check\n"
+    "    stretch=N      SCL held low for N status reads after each falling edge\n"
+    "    sda-low        SDA stuck low\n"
+    "    eeprom-ro      EEPROM ignores writes\n"
+    "    corrupt=I[:X]  byte I (0-127) of every block read XORed with X (default FF)\n";
 
 namespace {
 

@@ -6,10 +6,13 @@
 //   busy=N          the address 0x6E is not acknowledged the first N times it is sent
 //                   (the first N presence checks, when the program checks first)
 //   nack=M:K        byte K of frame M is not acknowledged (frames count from 1, every
-//                   write transfer at 0x6E with at least one byte after the address;
-//                   byte 0 is the address, which makes the monitor deaf to the rest of
-//                   the transfer). A frame with a refused byte is not acted on. Each
-//                   such fault fires once.
+//                   write transfer at 0x6E with at least one byte after the address).
+//                   Byte 0 is the address, which makes the monitor deaf to the rest of
+//                   the transfer; the monitor must answer it before it can know whether
+//                   a frame follows, so nack=M:0 refuses the first address sent once M-1
+//                   frames have been taken, which is often the presence check before
+//                   frame M. A frame with a refused byte is not acted on. Each such
+//                   fault fires once.
 //   stretch=N       after every falling SCL edge of a transfer it takes part in, the
 //                   monitor holds SCL low for N reads of the status register (the master
 //                   waits at most 1000 reads)

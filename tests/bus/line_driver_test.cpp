@@ -2,6 +2,8 @@
 // port check, and the silent bus when there is no port.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bus/frames.h"
 #include "bus/i2c.h"
 #include "bus/lpt.h"
@@ -122,6 +124,47 @@ TEST_F(LineDriverTest, BusOperationsAreCountsOfDelayUnits) {
     EXPECT_EQ(port_.delays, 15);
     EXPECT_EQ(wdata, 0);
     EXPECT_EQ(port_.data, 0);
+}
+
+std::string repeated(const std::string& events, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += (out.empty() ? "" : " ") + events;
+    return out;
+}
+
+// The exact order of line operations and timing units in each transfer step, on a bus with
+// nothing but the pull-ups: "W03" is a data-register write, "R" a status read, "D5" five
+// timing units. A line change that must be confirmed reads, writes and reads again.
+TEST_F(LineDriverTest, EachStepIsItsExactSequenceOfLineOperationsAndDelays) {
+    const std::string one_bit = "W01 D5 R W00 R D5 R W01 R";   // SDA released, clocked
+    const std::string zero_bit = "W03 D5 R W02 R D5 R W03 R";  // SDA pulled, clocked
+    const std::string ack_clock = "D10 W01 D2 R W00 R R D5 R W01 R D1";
+    const std::string send_80 = one_bit + " " + repeated(zero_bit, 7) + " " + ack_clock;
+    struct Case {
+        const char* name;
+        std::int16_t wdata_before;
+        void (*op)();
+        std::string events;
+    };
+    const Case cases[] = {
+        {"start and address 0x80 from an idle bus", 0x00, [] { IIC_START(0x80); },
+         "W00 R D15 W02 D10 R W03 R D2 " + send_80},
+        {"send 0x80 with SCL low", 0x01, [] { IIC_SEND(0x80); }, send_80},
+        {"receive with SDA released", 0x01, [] { IIC_RECEIVE(); }, repeated("R W00 R D5 R R W01 R D5", 8)},
+        {"master acknowledge", 0x01, [] { IIC_MASTERACK(0); }, "W03 D1 R W02 R D1 R W03 R D1 W01 D1"},
+        {"master's last byte, no acknowledge", 0x01, [] { IIC_MASTERACK(1); }, "W01 D1 R W00 R D1 R W01 R D1 W01 D1"},
+        {"stop after a byte", 0x01, [] { IIC_STOP(); }, "R W03 D10 R W02 R D5 W00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port_ = RecordingPort{};
+        lines_follow();
+        wdata = c.wdata_before;
+        port_.data = static_cast<std::uint8_t>(c.wdata_before);
+        c.op();
+        EXPECT_EQ(port_.event_text(), c.events);
+    }
+    EXPECT_EQ(wdata, 0);  // the stop leaves both lines released
 }
 
 TEST_F(LineDriverTest, SendLooksAtTheLowEightBitsOnly) {
