@@ -41,11 +41,11 @@ struct CorruptFault {
 struct SimFaults {
     bool absent = false;
     int busy_checks = 0;
-    std::vector<NackFault> nacks;
+    std::vector<NackFault> nacks{};
     int stretch_reads = 0;
     bool sda_stuck_low = false;
     bool eeprom_read_only = false;
-    std::vector<CorruptFault> corrupt;
+    std::vector<CorruptFault> corrupt{};
 };
 
 // Adds one fault to faults. On a bad fault text returns false and says why in error.

@@ -76,7 +76,7 @@ TEST_P(Screen, DrawsBoxTitleAndItemsThenClearsTheAreaOnEsc) {
             const std::string name = c.items[static_cast<std::size_t>(p)];
             EXPECT_EQ(row_text(row - 1, 52, 52 + static_cast<int>(name.size()) - 1), name);
             EXPECT_EQ(attr_at(52, row - 1), 0x30);
-            char value[8];
+            char value[16];
             std::snprintf(value, sizeof value, "%3d", 10 * (p + 1));
             EXPECT_EQ(row_text(row, 37, 39), value) << "position " << p;
         }
