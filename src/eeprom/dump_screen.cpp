@@ -3,7 +3,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
-void show_progress() { display_refresh(); }
+void show_progress() { display_progress(); }
 
 void wait_any_key() {
     if (read_char() == 0) read_char();

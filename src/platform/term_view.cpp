@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/term_caps.h"
 #include "platform/term_colors.h"
@@ -115,7 +116,12 @@ void TermView::reset_cursor_style() {
     if (cursor_styled_ && send_cursor_style(size_fd_, kStyleDefault)) cursor_styled_ = false;
 }
 
+void TermView::progress() {
+    if (RealClock().now_us() - last_refresh_us_ >= kProgressIntervalUs) refresh();
+}
+
 void TermView::refresh() {
+    last_refresh_us_ = RealClock().now_us();
     set_term(screen_);
     if (too_small_) return;  // the notice stays until the window is large enough
     for (int y = 0; y < kRows; ++y) {

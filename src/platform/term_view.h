@@ -2,12 +2,15 @@
 // Shows the cell screen on a curses terminal. Only cells that changed since the last refresh
 // are sent. A terminal smaller than 80x25 gets a notice until it is large enough again.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/display.h"
 #include "platform/screen.h"
 
 struct screen;  // a curses SCREEN
+
+inline constexpr unsigned kProgressIntervalUs = 4000;
 
 inline constexpr std::string_view kTooSmallNotice = "iicadj needs an 80x25 terminal: enlarge this window";
 
@@ -18,6 +21,9 @@ public:
     TermView(screen* term, int size_fd);
 
     void refresh() override;
+    // At most one refresh per kProgressIntervalUs while a transfer fills the screen: a person
+    // sees no difference, and the terminal is not sent a refresh for each of 512 bytes.
+    void progress() override;
     // The window size may have changed: show the notice, or everything again.
     void resized();
     bool sixteen_colours() const { return sixteen_; }
@@ -40,6 +46,7 @@ private:
     int cursor_visibility_ = -1;
     bool cursor_styled_ = false;  // the terminal's cursor was made an underline
     std::array<Cell, screen_geom::kCells> shown_{};
+    std::uint64_t last_refresh_us_ = 0;  // real time of the last refresh
 };
 
 // Reads the terminal's size; false when fd is not a terminal.

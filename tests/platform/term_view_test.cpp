@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/term_colors.h"
@@ -155,6 +156,22 @@ TEST_P(TermViewTest, StaysEqualThroughRandomChangesAndSendsOnlyThem) {
     EXPECT_GT(one.size(), 0u);
     EXPECT_LT(one.size(), 64u);  // a move, two colours, one glyph, the reset
     vt.feed(one);
+    EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
+
+    // While a transfer fills the screen, bytes shown within one interval go out together; the
+    // next wait's refresh sends what is still held back.
+    const std::uint64_t before = RealClock().now_us();
+    view.refresh();
+    put_cell(41, 12, 'y', 0x1F);
+    view.progress();
+    const std::uint64_t after = RealClock().now_us();
+    const std::string held = pty.take_output();
+    if (after - before < kProgressIntervalUs) {
+        EXPECT_EQ(held.size(), 0u);
+    }
+    vt.feed(held);
+    view.refresh();
+    vt.feed(pty.take_output());
     EXPECT_EQ(compare(vt, view.sixteen_colours()), 0);
 }
 
