@@ -1,5 +1,9 @@
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -219,4 +223,29 @@ TEST_F(EdidInfoTest, LeavingPutsBackEveryCell) {
         EXPECT_EQ(g_screen.cells, before);
         EXPECT_FALSE(cursor_shown());
     }
+}
+
+// A real EDID block edited and saved stays valid for an EDID checker that no one here wrote.
+TEST_F(EdidInfoTest, EditedDemoBlockPassesAnIndependentChecker) {
+    if (std::system("command -v edid-decode >/dev/null 2>&1") != 0) GTEST_SKIP() << "edid-decode is not installed";
+    std::filesystem::copy_file(std::filesystem::path(IICADJ_DEMO_DIR) / "CRT17A.SFD", kModelFile,
+                               std::filesystem::copy_options::overwrite_existing);
+    data_load(kModelFile);
+    type("ab");
+    press({keys::kDown, keys::kEnter});
+    type("2A\r");  // byte 16: the week of manufacture
+    press({keys::kF10});
+    run_editor();
+    const std::vector<std::uint8_t> file = read_model_file();
+    ASSERT_EQ(file.size(), kSfdSize);
+    EXPECT_EQ(file[kEdidOffset + 16], 0x2A);
+    {
+        std::ofstream block("edid.bin", std::ios::binary);
+        block.write(reinterpret_cast<const char*>(file.data() + kEdidOffset), kEdidSize);
+    }
+    EXPECT_EQ(std::system("edid-decode --check edid.bin > report.txt 2>&1"), 0);
+    std::ifstream in("report.txt");
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report.find("EDID conformity: PASS"), std::string::npos) << report;
+    EXPECT_NE(report.find("Made in: week 42"), std::string::npos) << report;
 }
