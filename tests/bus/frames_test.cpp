@@ -12,17 +12,6 @@ namespace {
 
 class FramesTest : public SimBusTest {};
 
-// Sends a memory frame the way the screens build it: a running XOR from the address on.
-void send_memory_frame(const Bytes& after_address) {
-    std::uint8_t sum = 0x6E;
-    IIC_START(0x6E);
-    for (std::uint8_t b : after_address) {
-        IIC_SEND(b);
-        sum ^= b;
-    }
-    IIC_SEND(sum);
-    IIC_STOP();
-}
 
 TEST_F(FramesTest, WorkedFramesReachTheMonitorByteForByte) {
     EXPECT_EQ(set_vcp(0xE0, 0), 1);

@@ -21,16 +21,6 @@ protected:
     }
 };
 
-void send_memory_frame(const Bytes& after_address) {
-    std::uint8_t sum = 0x6E;
-    IIC_START(0x6E);
-    for (std::uint8_t b : after_address) {
-        IIC_SEND(b);
-        sum ^= b;
-    }
-    IIC_SEND(sum);
-    IIC_STOP();
-}
 
 TEST_F(TraceTest, DecoderSeesEveryFrameAndTheBlockRead) {
     if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";

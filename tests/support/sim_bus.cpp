@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bus/i2c.h"
 #include "bus/port.h"
 
 SimBus::SimBus(SimFaults faults) { reset(std::move(faults)); }
@@ -127,4 +128,15 @@ DecodedBus decode_i2c_trace(const std::string& vcd_path) {
     }
     out.ok = true;
     return out;
+}
+
+void send_memory_frame(const Bytes& after_address) {
+    std::uint8_t sum = kDisplayWrite;
+    IIC_START(kDisplayWrite);
+    for (std::uint8_t b : after_address) {
+        IIC_SEND(b);
+        sum ^= b;
+    }
+    IIC_SEND(sum);
+    IIC_STOP();
 }

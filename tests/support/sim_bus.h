@@ -110,5 +110,9 @@ struct DecodedBus {
     };
     std::vector<Transfer> transfers;
 };
+// Sends a memory frame the way the screens build it: the display's write address, then the
+// given bytes, then the running XOR of all of them from the address on.
+void send_memory_frame(const Bytes& after_address);
+
 bool sigrok_available();
 DecodedBus decode_i2c_trace(const std::string& vcd_path);
