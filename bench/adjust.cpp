@@ -20,16 +20,6 @@
 
 namespace {
 
-// Pauses pass at once: the count is of bytes, not of time.
-class InstantClock final : public Clock {
-public:
-    void sleep_ms(unsigned ms) override { us_ += std::uint64_t{ms} * 1000; }
-    std::uint64_t now_us() override { return us_; }
-
-private:
-    std::uint64_t us_ = 0;
-};
-
 // Hands out one key per blocking wait, and measures what the view sent before each wait.
 class CountingKeys final : public KeySource {
 public:
@@ -65,7 +55,7 @@ void right_key_bytes(benchmark::State& state, void (*screen)(), bool colour_prom
     fill_model();
     SimMonitor monitor;
     VirtualPort port(monitor);
-    InstantClock clock;
+    SteppingClock clock;  // pauses pass at once: the count is of bytes, not of time
     ViewByteCounter counter;
     if (counter.view().too_small()) state.SkipWithError("pty too small");
     CountingKeys keys(counter.pty());

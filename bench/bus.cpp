@@ -11,18 +11,9 @@
 
 namespace {
 
-// Millisecond waits between frames are the monitor's time, not the program's CPU time.
-class NoSleepClock final : public Clock {
-public:
-    void sleep_ms(unsigned ms) override { now_ += ms * 1000ull; }
-    std::uint64_t now_us() override { return now_; }
-
-private:
-    std::uint64_t now_ = 0;
-};
 
 struct SimSetup {
-    NoSleepClock clock;
+    SteppingClock clock;
     SimMonitor monitor;
     VirtualPort port{monitor};
     SimSetup() {

@@ -40,14 +40,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-class NoSleepClock final : public Clock {
-public:
-    void sleep_ms(unsigned ms) override { now_ += ms * 1000ull; }
-    std::uint64_t now_us() override { return now_; }
-
-private:
-    std::uint64_t now_ = 0;
-};
 
 // Line waits per operation: each SCL change waits at most 1000 reads; each SDA sample and
 // each line read is one more.
@@ -62,7 +54,7 @@ constexpr long kMasterAckReads = 2 * kWait;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    NoSleepClock clock;
+    SteppingClock clock;
     set_clock(&clock);
     FuzzPort port(data + 1, size - 1);
     set_port_backend(&port);

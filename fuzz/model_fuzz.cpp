@@ -27,12 +27,6 @@ public:
     KeyCode take_key() override { return 0x1C0D; }
 };
 
-class NoTime final : public Clock {
-public:
-    void sleep_ms(unsigned) override {}
-    std::uint64_t now_us() override { return 0; }
-};
-
 struct Scratch {
     Scratch() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-fuzz-XXXXXX").string();
@@ -47,7 +41,7 @@ struct Scratch {
     }
     std::filesystem::path dir;
     AnyKey keys;
-    NoTime clock;
+    SteppingClock clock;
 };
 
 // Works in the scratch directory and goes back, so the fuzzer's own paths stay valid.

@@ -2,6 +2,8 @@
 // The bar of one adjustment item and the key handler that changes it.
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 // Where the bars stand: the value in columns 37 to 39, the 30-cell bar from column 42, the
 // item title from column 52 on the row above; the item at position p has its bar on row 8 + 2p.
 inline constexpr int kValueCol = 37;
@@ -34,16 +36,16 @@ int bar_fill_eighths(int value, int limit);
 // Codes as mkeycheck leaves them in kbdval: an extended key's scan code arrives on its own
 // read, and the letters G H I K M O P Q give the same codes.
 namespace adjkey {
-inline constexpr int kEnter = 0x0D;
-inline constexpr int kEsc = 0x1B;
-inline constexpr int kHome = 0x47;
-inline constexpr int kUp = 0x48;
-inline constexpr int kPgUp = 0x49;
-inline constexpr int kLeft = 0x4B;
-inline constexpr int kRight = 0x4D;
-inline constexpr int kEnd = 0x4F;
-inline constexpr int kDown = 0x50;
-inline constexpr int kPgDn = 0x51;
+inline constexpr int kEnter = keys::kEnter & 0xFF;
+inline constexpr int kEsc = keys::kEsc & 0xFF;
+inline constexpr int kHome = keys::kHome >> 8;
+inline constexpr int kUp = keys::kUp >> 8;
+inline constexpr int kPgUp = keys::kPgUp >> 8;
+inline constexpr int kLeft = keys::kLeft >> 8;
+inline constexpr int kRight = keys::kRight >> 8;
+inline constexpr int kEnd = keys::kEnd >> 8;
+inline constexpr int kDown = keys::kDown >> 8;
+inline constexpr int kPgDn = keys::kPgDn >> 8;
 }  // namespace adjkey
 
 // Left, Right, Home, End, PgUp and PgDn: the keys that change a value.

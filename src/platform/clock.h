@@ -22,3 +22,14 @@ public:
     void sleep_ms(unsigned ms) override;
     std::uint64_t now_us() override;
 };
+
+// A clock that moves only when asked to sleep, and then at once: simulated time for runs
+// that must not wait (benchmarks, fuzzing).
+class SteppingClock final : public Clock {
+public:
+    void sleep_ms(unsigned ms) override { now_ += static_cast<std::uint64_t>(ms) * 1000; }
+    std::uint64_t now_us() override { return now_; }
+
+private:
+    std::uint64_t now_ = 0;
+};
