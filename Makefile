@@ -31,8 +31,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# iicadj ends with status 1 after the technician confirms the exit: that is a normal end.
 run: build
-	cd $(BUILD)/demo && ../iicadj --simulate --monitor-state monitor.state
+	cd $(BUILD)/demo && { ../iicadj --simulate --monitor-state monitor.state || [ $$? -eq 1 ]; }
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
