@@ -136,13 +136,6 @@ void put_text(std::string_view text) {
     for (char c : text) emit(static_cast<std::uint8_t>(c), false);
 }
 
-void put_right(std::string_view text, int width) {
-    for (int i = static_cast<int>(text.size()); i < width; ++i) emit(' ', false);
-    put_text(text);
-}
-
-void put_number(long value) { put_text(std::to_string(value)); }
-
 void put_format(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);

@@ -67,8 +67,6 @@ void goto_window(int x, int y);  // 1-based within the current window
 // Character 7 sounds the bell and writes nothing.
 void put_char(std::uint8_t ch);
 void put_text(std::string_view text);
-void put_right(std::string_view text, int width);  // right-aligned in width, whole when longer
-void put_number(long value);
 void put_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Rectangle copies, 1-based absolute corners, inclusive; row by row.
