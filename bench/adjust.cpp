@@ -8,7 +8,7 @@
 #include <string>
 
 #include "adjust/adjust.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"

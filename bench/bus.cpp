@@ -4,7 +4,7 @@
 
 #include "bus/frames.h"
 #include "bus/i2c.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/clock.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"

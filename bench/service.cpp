@@ -9,7 +9,7 @@
 #include <deque>
 #include <memory>
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "eeprom/eeprom.h"
 #include "platform/clock.h"
 #include "platform/display.h"

@@ -9,7 +9,7 @@
 #include "bus/frames.h"
 #include "bus/i2c.h"
 #include "bus/lpt.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/clock.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/backends.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/busy_wait.h"
 #include "platform/exit.h"
 #include "platform/ppdev.h"

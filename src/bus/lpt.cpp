@@ -1,7 +1,7 @@
 // The line driver: the shadow byte, the four line operations and the timing unit.
 #include "bus/lpt.h"
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/screen.h"
 
 std::int16_t wport = 0;

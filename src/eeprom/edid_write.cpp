@@ -7,7 +7,7 @@
 #include "bus/i2c.h"
 #include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
-#include "eeprom/memory_frame.h"
+#include "bus/memory_frame.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
 #include "platform/screen.h"

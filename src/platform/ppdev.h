@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/busy_wait.h"
 
 class PpdevPort final : public PortRegisters {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 
 class RecordingPort final : public PortRegisters {
 public:

@@ -1,6 +1,6 @@
 #include "platform/vcd_trace.h"
 
-#include "bus/lpt.h"
+#include "platform/port_registers.h"
 #include "platform/clock.h"
 
 namespace {

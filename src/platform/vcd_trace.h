@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 
 class VcdTrace {
 public:

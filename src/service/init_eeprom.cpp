@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "bus/i2c.h"
-#include "eeprom/memory_frame.h"
+#include "bus/memory_frame.h"
 #include "platform/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"

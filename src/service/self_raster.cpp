@@ -5,7 +5,7 @@
 
 #include "bus/frames.h"
 #include "bus/i2c.h"
-#include "eeprom/memory_frame.h"
+#include "bus/memory_frame.h"
 #include "platform/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"

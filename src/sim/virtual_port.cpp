@@ -1,6 +1,6 @@
 #include "sim/virtual_port.h"
 
-#include "bus/lpt.h"
+#include "platform/port_registers.h"
 #include "platform/clock.h"
 #include "platform/vcd_trace.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "adjust/state.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "model/files.h"
 #include "model/sfd.h"
 #include "platform/display.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "bus/i2c.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 
 SimBus::SimBus(SimFaults faults) { reset(std::move(faults)); }
 

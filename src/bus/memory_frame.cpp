@@ -1,4 +1,4 @@
-#include "eeprom/memory_frame.h"
+#include "bus/memory_frame.h"
 
 #include "bus/frames.h"
 #include "bus/i2c.h"

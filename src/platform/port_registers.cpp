@@ -1,4 +1,4 @@
-#include "bus/port.h"
+#include "platform/port_registers.h"
 
 namespace {
 PortRegisters* g_port = nullptr;

@@ -3,6 +3,17 @@
 // ppdev, the simulated monitor's virtual port, or a recording fake in tests.
 #include <cstdint>
 
+// The wiring of the interface on the port's pins.
+namespace lpt {
+inline constexpr std::uint8_t kSclPull = 0x01;       // data bit 0, pin 2: 1 pulls SCL low
+inline constexpr std::uint8_t kSdaPull = 0x02;       // data bit 1, pin 3: 1 pulls SDA low
+inline constexpr std::uint8_t kStatusSclLow = 0x08;  // status bit 3, pin 15: 1 = SCL low
+inline constexpr std::uint8_t kStatusNoPort = 0x10;  // status bit 4, pin 13: 1 = no port
+inline constexpr std::uint8_t kStatusSdaLow = 0x40;  // status bit 6, pin 10: 1 = SDA low
+// A line that does not follow is given up on after this many reads.
+inline constexpr int kLineWaitReads = 1000;
+}  // namespace lpt
+
 class PortRegisters {
 public:
     virtual ~PortRegisters() = default;
