@@ -14,12 +14,20 @@ void delays(int n) {
     for (int i = 0; i < n; ++i) Delay();
 }
 
+// Set when a start found a line held low: nothing on the bus can answer until the next stop,
+// so every byte of the transfer reads as not acknowledged and is not clocked out.
+bool g_bus_held = false;
+
 }  // namespace
 
 int IIC_START(std::uint8_t SlaveAddr) {
     SDA_HI();
     SCL_HI();
     delays(15);
+    // Both lines must read released before a start: a line held low (a shorted SDA, a device
+    // hung mid-byte) would read as an acknowledge at every clock.
+    g_bus_held = getSCL() == 0 || getSDA() == 0;
+    if (g_bus_held) return 1;
     SDA_LO();  // SDA falls while SCL is high: the start condition
     delays(10);
     SCL_LO();
@@ -28,6 +36,7 @@ int IIC_START(std::uint8_t SlaveAddr) {
 }
 
 int IIC_SEND(int data) {
+    if (g_bus_held) return 1;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         if ((data & mask) != 0)
             SDA_HI();
@@ -50,6 +59,7 @@ int IIC_SEND(int data) {
 }
 
 int IIC_RECEIVE() {
+    if (g_bus_held) return 0xFF;  // as from a bus nobody drives
     int result = 0;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         SCL_HI();
@@ -62,6 +72,7 @@ int IIC_RECEIVE() {
 }
 
 void IIC_MASTERACK(int last) {
+    if (g_bus_held) return;
     if (last != 0)
         SDA_HI();  // no acknowledge: the read ends here
     else
@@ -76,6 +87,7 @@ void IIC_MASTERACK(int last) {
 }
 
 void IIC_STOP() {
+    g_bus_held = false;
     SCL_LO();
     SDA_LO();
     delays(10);

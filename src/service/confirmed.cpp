@@ -78,16 +78,21 @@ constexpr ConfirmedCommand kEepromClear{
      {16, 8, 63, 20}},
     0xE4, Sending::UntilAcknowledged, true, {100, {24, 19, " All data in EEPROM are erased !!!!"}, 100}};
 
-// Sends the command's frame. False when the technician gave up on a repetition with Esc.
-bool send_frame(const ConfirmedCommand& cmd) {
-    if (cmd.sending == Sending::Once) {
-        set_vcp(cmd.vcp, kVcpValue);
-        return true;
-    }
+// Shown in place of the result line when the monitor did not take the frame.
+constexpr const char* kNoAnswer = " The monitor did not answer !";
+
+enum class Sent {
+    Acknowledged,  // every byte of the frame was acknowledged
+    Refused,       // sent once and some byte was not acknowledged
+    GaveUp,        // the technician left a repetition with Esc
+};
+
+Sent send_frame(const ConfirmedCommand& cmd) {
+    if (cmd.sending == Sending::Once) return set_vcp(cmd.vcp, kVcpValue) == 1 ? Sent::Acknowledged : Sent::Refused;
     while (set_vcp(cmd.vcp, kVcpValue) != 1) {
-        if (take_waiting_key(keys::kEsc)) return false;
+        if (take_waiting_key(keys::kEsc)) return Sent::GaveUp;
     }
-    return true;
+    return Sent::Acknowledged;
 }
 
 void run_confirmed(const ConfirmedCommand& cmd) {
@@ -95,9 +100,13 @@ void run_confirmed(const ConfirmedCommand& cmd) {
     for (;;) {
         const int key = mkeycheck();
         if (key == service_keys::kYes) {
-            if (presence_wait() && send_frame(cmd) && cmd.has_after) {
+            const Sent sent = presence_wait() ? send_frame(cmd) : Sent::GaveUp;
+            if (sent != Sent::GaveUp && cmd.has_after) {
                 delay_ms(cmd.after.settle_ms);
-                write_at(cmd.after.result, service_colours::kResultAttr);
+                PlacedText line = cmd.after.result;
+                // A refused frame changed nothing in the monitor: say so, never the success text.
+                if (sent == Sent::Refused) line.text = kNoAnswer;
+                write_at(line, service_colours::kResultAttr);
                 delay_ms(cmd.after.show_ms);
             }
             break;

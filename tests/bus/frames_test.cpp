@@ -175,14 +175,14 @@ TEST_F(FramesTest, ClockHeldPastTheBoundIsGivenUpOnAndTheFrameFails) {
     EXPECT_EQ(wdata, 0);
 }
 
-TEST_F(FramesTest, StuckDataLineLooksLikeAnAcknowledgeForEverything) {
+TEST_F(FramesTest, StuckDataLineIsNoAnswerForEverything) {
     sim().faults().sda_stuck_low = true;
-    EXPECT_EQ(presence_chk(), 0);
-    EXPECT_EQ(set_vcp(0xE0, 0), 1);  // the program cannot tell; nothing reached the monitor
+    EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(set_vcp(0xE0, 0), 0);
     EXPECT_TRUE(sim().frames().empty());
     Bytes got;
     block_read([&](int, int b) { got.push_back(static_cast<std::uint8_t>(b)); });
-    EXPECT_EQ(got, Bytes(128, 0x00));
+    EXPECT_EQ(got, Bytes(128, 0xFF));  // as from a bus nobody drives
 }
 
 }  // namespace

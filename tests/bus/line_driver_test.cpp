@@ -148,7 +148,7 @@ TEST_F(LineDriverTest, EachStepIsItsExactSequenceOfLineOperationsAndDelays) {
     };
     const Case cases[] = {
         {"start and address 0x80 from an idle bus", 0x00, [] { IIC_START(0x80); },
-         "W00 R D15 W02 D10 R W03 R D2 " + send_80},
+         "W00 R D15 R R W02 D10 R W03 R D2 " + send_80},
         {"send 0x80 with SCL low", 0x01, [] { IIC_SEND(0x80); }, send_80},
         {"receive with SDA released", 0x01, [] { IIC_RECEIVE(); }, repeated("R W00 R D5 R R W01 R D5", 8)},
         {"master acknowledge", 0x01, [] { IIC_MASTERACK(0); }, "W03 D1 R W02 R D1 R W03 R D1 W01 D1"},
@@ -192,6 +192,41 @@ TEST_F(LineDriverTest, NoDeviceMeansNoAcknowledge) {
     EXPECT_EQ(IIC_SEND(0x50), 1);
     IIC_STOP();
     EXPECT_EQ(presence_chk(), 1);
+}
+
+// A line held low before the start is no answer: a shorted SDA would otherwise read as an
+// acknowledge at every clock. Nothing is clocked out until the stop releases the bus.
+TEST_F(LineDriverTest, LineHeldLowBeforeTheStartIsNoAnswer) {
+    const struct {
+        const char* name;
+        std::uint8_t held;
+    } cases[] = {{"SDA stuck low", lpt::kStatusSdaLow}, {"SCL held low", lpt::kStatusSclLow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        port_ = RecordingPort{};
+        wdata = 0;
+        const std::uint8_t held = c.held;
+        port_.answer = [held](std::uint8_t d) {
+            std::uint8_t s = held;
+            if (d & lpt::kSclPull) s |= lpt::kStatusSclLow;
+            if (d & lpt::kSdaPull) s |= lpt::kStatusSdaLow;
+            return s;
+        };
+        EXPECT_EQ(IIC_START(0x6E), 1);
+        const std::size_t writes_after_start = port_.writes.size();
+        EXPECT_EQ(IIC_SEND(0x50), 1);
+        EXPECT_EQ(IIC_RECEIVE(), 0xFF);
+        IIC_MASTERACK(0);
+        EXPECT_EQ(port_.writes.size(), writes_after_start) << "bytes were clocked onto a held bus";
+        IIC_STOP();
+        EXPECT_EQ(wdata, 0);
+        EXPECT_EQ(presence_chk(), 1);
+        EXPECT_EQ(set_vcp(0x10, 0x20), 0);
+    }
+    lines_follow();  // released again: the next start is a real one
+    IIC_START(0x6E);
+    EXPECT_GT(port_.writes.size(), 1u);
+    IIC_STOP();
 }
 
 // No first printer port: nothing is ever read or written, and the bus looks dead.

@@ -157,6 +157,55 @@ TEST_F(RepeatedFrameTest, EscEndsTheRepetitionWithoutTheResultLine) {
     expect_cleared(g_screen.cells, 16, 8, 63, 20);
 }
 
+// A frame sent once that the monitor refused shows that it did not answer, never the
+// success text; the waits stay as they are.
+TEST_F(RepeatedFrameTest, RefusedFrameShowsNoAnswerInsteadOfTheResult) {
+    const struct {
+        void (*command)();
+        const char* success;
+    } cases[] = {{degauss_adj, " Your Monitor was degaussed !"}, {InitElapsedTime, " CDT elapsed time was initialized!"}};
+    for (const auto& c : cases) {
+        for (int byte : {1, kChecksumByte}) {
+            SCOPED_TRACE(c.success);
+            SCOPED_TRACE(byte);
+            SimFaults faults;
+            faults.nacks = {{1, byte}};
+            start_monitor(faults);
+            press({key_of_char('y')});
+            run(c.command);
+            ASSERT_EQ(frames_sent().size(), 1u);
+            EXPECT_FALSE(bus_.monitor().frames()[0].accepted);
+            EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 5, 30, 500}));
+            ASSERT_FALSE(probe_.shots.empty());
+            const Cells& during = probe_.shots.back().cells;
+            expect_text(during, 24, 19, " The monitor did not answer !", 0x1E);
+            EXPECT_NE(text_in(during, 24, 19, 12), std::string(c.success).substr(0, 12));
+            expect_cleared(g_screen.cells, 16, 8, 63, 20);
+        }
+    }
+}
+
+// SDA stuck low would read as an acknowledge at every clock: the monitor never answers,
+// the command waits for it and Esc leaves without a result line.
+TEST_F(RepeatedFrameTest, SdaStuckLowIsNoAnswer) {
+    for (void (*command)() : {degauss_adj, InitElapsedTime, eeprom_clr, adj_exit}) {
+        SimFaults faults;
+        faults.sda_stuck_low = true;
+        start_monitor(faults);
+        clock_.limit_ms = 60'000;
+        press({key_of_char('y'), keys::kEsc});
+        run(command);
+        EXPECT_TRUE(frames_sent().empty());
+        EXPECT_EQ(bus_.monitor().presence_checks(), 0);
+        for (const ScreenProbe::Shot& shot : probe_.shots) {
+            EXPECT_NE(text_in(shot.cells, 24, 19, 5), " Your");
+            EXPECT_NE(text_in(shot.cells, 24, 19, 5), " CDT ");
+            EXPECT_NE(text_in(shot.cells, 24, 19, 5), " All ");
+        }
+        expect_cleared(g_screen.cells, 16, 8, 63, 20);
+    }
+}
+
 TEST_F(RepeatedFrameTest, EscLeavesThePresenceWaitOfAnAbsentMonitor) {
     SimFaults faults;
     faults.absent = true;
