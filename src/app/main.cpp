@@ -1,5 +1,9 @@
-// iicadj: process entry. Parses the options, wires the backends, hands over to the system.
+// iicadj: process entry. Parses the options; a command runs on its own, otherwise the
+// backends are wired and the system takes over.
+#include <unistd.h>
+
 #include "app/backends.h"
+#include "app/commands.h"
 #include "app/options.h"
 #include "platform/terminal.h"
 #include "shell/app.h"
@@ -7,6 +11,11 @@
 int main(int argc, char** argv) {
     AppOptions opts;
     if (int status = parse_options(argc, argv, opts); status >= 0) return status;
+    if (!opts.command.empty()) {
+        CommandIo io;
+        io.progress = ::isatty(STDERR_FILENO) == 1;
+        return run_command(opts, io);
+    }
     PortSetup port(opts);
     TerminalSession terminal;
     iicadj_main();

@@ -1,21 +1,52 @@
 #pragma once
-// The command line chooses the platform's backends; the system itself reads no arguments.
+// The command line. Global options choose the platform's backends; an optional command runs
+// one job on the bus or on a model file without the screens. The system itself reads no
+// arguments.
 #include <string>
 #include <vector>
+
+// Options that only some commands take; each command lists the ones it accepts.
+enum CommandOption : unsigned {
+    kOptBlock = 1u << 0,   // --block A8|AA|AC|AE|all
+    kOptFormat = 1u << 1,  // --format hex|bin
+    kOptOutput = 1u << 2,  // -o FILE, --output FILE
+    kOptJson = 1u << 3,    // --json
+};
 
 struct AppOptions {
     bool simulate = false;
     std::string port = "/dev/parport0";
+    bool port_given = false;                // --port was on the command line
+    std::string i2c_device;                 // --i2c DEVICE: an I2C adapter instead of the printer port
+    bool ascii = false;                     // --ascii: box lines and shades drawn in plain ASCII
     std::string monitor_state;              // --monitor-state FILE
     std::vector<std::string> sim_faults;    // --sim-fault FAULT, several allowed
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
+
+    // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
+    std::vector<std::string> command;
+    int command_words = 0;                  // how many of `command` name the command
+    unsigned command_options = 0;           // the CommandOption bits given
+    std::string block;                      // --block
+    std::string format;                     // --format
+    std::string output;                     // -o, --output
+    bool json = false;                      // --json
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
 
-// Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad option).
+// Exit statuses of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
+inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+
+// Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad
+// option or command, after one line on stderr and a pointer to --help).
 int parse_options(int argc, char** argv, AppOptions& opts);
 
-// The usage text --help prints (and a bad option prints on stderr).
+// The text --help prints.
 std::string usage_text();
+
+// The arguments after the command's own words.
+std::vector<std::string> command_arguments(const AppOptions& opts);

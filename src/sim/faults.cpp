@@ -1,23 +1,17 @@
 #include "sim/faults.h"
 
+#include <array>
 #include <charconv>
-
-const char* const kSimFaultHelp =
-    "    absent         no monitor on the bus\n"
-    "    busy=N         address refused the first N times (presence checks)\n"
-    "    nack=M:K       byte K of frame M (from 1) refused; K=0 is the first address\n"
-    "                   sent after frame M-1, often a presence check\n"
-    "    stretch=N      SCL held low for N status reads after each falling edge\n"
-    "    sda-low        SDA stuck low\n"
-    "    eeprom-ro      EEPROM ignores writes\n"
-    "    corrupt=I[:X]  byte I (0-127) of every block read XORed with X (default FF)\n";
 
 namespace {
 
 constexpr long kMaxCount = 1'000'000;
 constexpr int kMaxFrameByte = 127 + 4;  // address, source, length, 127 payload bytes, checksum
 constexpr int kBlockBytes = 128;
+constexpr int kHelpIndent = 4;
+constexpr int kHelpColumn = 19;  // where the explanation starts
 
+// A number in decimal, or in hexadecimal with 0x.
 bool parse_number(std::string_view text, long lo, long hi, long& out) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -33,54 +27,133 @@ bool parse_number(std::string_view text, long lo, long hi, long& out) {
     return true;
 }
 
+// A byte value written in hexadecimal, 0x allowed in front: "80", "0x80", "ff".
+bool parse_hex(std::string_view text, long lo, long hi, long& out) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 2) return false;
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
 // Splits "A:B" into its parts; second is empty when there is no colon.
-void split_pair(std::string_view text, std::string_view& first, std::string_view& second) {
+bool split_pair(std::string_view text, std::string_view& first, std::string_view& second) {
     auto colon = text.find(':');
     first = text.substr(0, colon);
     second = colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
+    return colon != std::string_view::npos;
 }
+
+// Each parser takes the text after '=' (empty when there was none); it returns an empty
+// string when the fault was added, else what the argument should have been.
+using FaultParser = const char* (*)(std::string_view arg, SimFaults& faults);
+
+struct FaultSpec {
+    const char* name;
+    const char* argument;  // as the help shows it after '=', nullptr for a fault without one
+    const char* help;      // one or more lines, '\n' between them
+    FaultParser parse;
+};
+
+const char* parse_busy(std::string_view arg, SimFaults& f) {
+    long n = 0;
+    if (!parse_number(arg, 0, kMaxCount, n)) return "busy=N wants a count";
+    f.busy_checks = static_cast<int>(n);
+    return "";
+}
+
+const char* parse_stretch(std::string_view arg, SimFaults& f) {
+    long n = 0;
+    if (!parse_number(arg, 0, kMaxCount, n)) return "stretch=N wants a count of reads";
+    f.stretch_reads = static_cast<int>(n);
+    return "";
+}
+
+const char* parse_nack(std::string_view arg, SimFaults& f) {
+    std::string_view m, k;
+    split_pair(arg, m, k);
+    long frame = 0, byte = 0;
+    if (!parse_number(m, 1, kMaxCount, frame) || !parse_number(k, 0, kMaxFrameByte, byte))
+        return "nack=M:K wants a frame from 1 and a byte from 0";
+    f.nacks.push_back({static_cast<int>(frame), static_cast<int>(byte), false});
+    return "";
+}
+
+const char* parse_corrupt(std::string_view arg, SimFaults& f) {
+    std::string_view i, x;
+    const bool has_mask = split_pair(arg, i, x);
+    long index = 0, mask = 0xFF;
+    if (!parse_number(i, 0, kBlockBytes - 1, index)) return "corrupt=I wants a byte index 0-127";
+    if (has_mask && !parse_hex(x, 1, 0xFF, mask)) return "corrupt=I:X wants a hexadecimal mask 01-FF";
+    f.corrupt.push_back({static_cast<int>(index), static_cast<std::uint8_t>(mask)});
+    return "";
+}
+
+const std::array<FaultSpec, 7> kFaults{{
+    {"absent", nullptr, "no monitor on the bus",
+     [](std::string_view, SimFaults& f) -> const char* { f.absent = true; return ""; }},
+    {"busy", "N", "address refused the first N times (presence checks)", parse_busy},
+    {"nack", "M:K",
+     "byte K of frame M (from 1) refused; K=0: the first address\n"
+     "sent after frame M-1, often a presence check",
+     parse_nack},
+    {"stretch", "N", "SCL held low for N status reads after each falling edge", parse_stretch},
+    {"sda-low", nullptr, "SDA stuck low", [](std::string_view, SimFaults& f) -> const char* { f.sda_stuck_low = true; return ""; }},
+    {"eeprom-ro", nullptr, "EEPROM ignores writes",
+     [](std::string_view, SimFaults& f) -> const char* { f.eeprom_read_only = true; return ""; }},
+    {"corrupt", "I[:X]", "byte I (0-127) of every read XORed with hex X (default FF)", parse_corrupt},
+}};
 
 }  // namespace
 
 bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string& error) {
-    auto eq = fault_text.find('=');
-    std::string_view name = fault_text.substr(0, eq);
-    std::string_view arg = eq == std::string_view::npos ? std::string_view{} : fault_text.substr(eq + 1);
+    const auto eq = fault_text.find('=');
+    const std::string_view name = fault_text.substr(0, eq);
     const bool has_arg = eq != std::string_view::npos;
-    auto bad = [&](const char* why) {
-        error = "bad --sim-fault '" + std::string(fault_text) + "': " + why;
+    const std::string_view arg = has_arg ? fault_text.substr(eq + 1) : std::string_view{};
+    auto bad = [&](std::string_view why) {
+        error = "bad --sim-fault '" + std::string(fault_text) + "': " + std::string(why);
         return false;
     };
-    long n = 0;
-    if (name == "absent" && !has_arg) {
-        faults.absent = true;
-    } else if (name == "sda-low" && !has_arg) {
-        faults.sda_stuck_low = true;
-    } else if (name == "eeprom-ro" && !has_arg) {
-        faults.eeprom_read_only = true;
-    } else if (name == "busy") {
-        if (!parse_number(arg, 0, kMaxCount, n)) return bad("busy=N wants a count");
-        faults.busy_checks = static_cast<int>(n);
-    } else if (name == "stretch") {
-        if (!parse_number(arg, 0, kMaxCount, n)) return bad("stretch=N wants a count of reads");
-        faults.stretch_reads = static_cast<int>(n);
-    } else if (name == "nack") {
-        std::string_view m, k;
-        split_pair(arg, m, k);
-        long frame = 0, byte = 0;
-        if (!parse_number(m, 1, kMaxCount, frame) || !parse_number(k, 0, kMaxFrameByte, byte))
-            return bad("nack=M:K wants a frame from 1 and a byte from 0");
-        faults.nacks.push_back({static_cast<int>(frame), static_cast<int>(byte), false});
-    } else if (name == "corrupt") {
-        std::string_view i, x;
-        split_pair(arg, i, x);
-        long index = 0, mask = 0xFF;
-        if (!parse_number(i, 0, kBlockBytes - 1, index)) return bad("corrupt=I wants a byte index 0-127");
-        if (!x.empty() && !parse_number(x, 1, 0xFF, mask)) return bad("corrupt=I:X wants a mask 1-0xFF");
-        if (arg.find(':') != std::string_view::npos && x.empty()) return bad("corrupt=I:X wants a mask");
-        faults.corrupt.push_back({static_cast<int>(index), static_cast<std::uint8_t>(mask)});
-    } else {
-        return bad("unknown fault");
+    for (const FaultSpec& spec : kFaults) {
+        if (name != spec.name) continue;
+        if (spec.argument == nullptr && has_arg) return bad(std::string(spec.name) + " takes no value");
+        SimFaults added = faults;
+        const std::string_view why = spec.parse(arg, added);
+        if (!why.empty()) return bad(why);
+        faults = std::move(added);
+        return true;
     }
-    return true;
+    return bad("unknown fault");
+}
+
+std::string sim_fault_help() {
+    std::string out;
+    for (const FaultSpec& spec : kFaults) {
+        std::string head(kHelpIndent, ' ');
+        head += spec.name;
+        if (spec.argument != nullptr) head += std::string("=") + spec.argument;
+        std::string_view help = spec.help;
+        bool first = true;
+        while (!help.empty()) {
+            const auto nl = help.find('\n');
+            const std::string_view line = help.substr(0, nl);
+            std::string lead = first ? head : std::string();
+            lead.resize(static_cast<std::size_t>(kHelpColumn) > lead.size() + 1 ? kHelpColumn : lead.size() + 1, ' ');
+            out += lead;
+            out += line;
+            out += '\n';
+            first = false;
+            help = nl == std::string_view::npos ? std::string_view{} : help.substr(nl + 1);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> sim_fault_names() {
+    std::vector<std::string> names;
+    for (const FaultSpec& spec : kFaults) names.emplace_back(spec.name);
+    return names;
 }

@@ -19,9 +19,11 @@
 //   sda-low         SDA is stuck low (a shorted line)
 //   eeprom-ro       the EEPROM ignores writes (memory-write frames and the EEPROM clear
 //                   are acknowledged and accepted, and change nothing)
-//   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X (default FF)
+//   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X, a byte in
+//                   hexadecimal with or without 0x (default FF)
 //
-// Numbers are decimal, or hexadecimal with 0x.
+// Counts, frames and indexes are decimal, or hexadecimal with 0x. The help text and the
+// parser come from one table in faults.cpp.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,5 +53,7 @@ struct SimFaults {
 // Adds one fault to faults. On a bad fault text returns false and says why in error.
 bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string& error);
 
-// The grammar above, for --help.
-extern const char* const kSimFaultHelp;
+// The grammar above, for --help: one indented line per fault (and its continuation lines).
+std::string sim_fault_help();
+// The fault names, as `--sim-fault` takes them.
+std::vector<std::string> sim_fault_names();

@@ -157,18 +157,22 @@ TEST(SimFaultGrammar, ParsesEachFaultAndRefusesNonsense) {
     SimFaults f;
     std::string error;
     for (const char* ok : {"absent", "busy=3", "nack=2:7", "nack=0x10:0", "stretch=1500", "sda-low", "eeprom-ro",
-                           "corrupt=5", "corrupt=127:0x01"})
+                           "corrupt=5", "corrupt=127:0x01", "corrupt=3:80", "corrupt=0x03:fE"})
         EXPECT_TRUE(parse_sim_fault(ok, f, error)) << ok << ": " << error;
     EXPECT_TRUE(f.absent && f.sda_stuck_low && f.eeprom_read_only);
     EXPECT_EQ(f.busy_checks, 3);
     EXPECT_EQ(f.stretch_reads, 1500);
     ASSERT_EQ(f.nacks.size(), 2u);
     EXPECT_EQ(f.nacks[1].frame, 16);
-    ASSERT_EQ(f.corrupt.size(), 2u);
+    ASSERT_EQ(f.corrupt.size(), 4u);
     EXPECT_EQ(f.corrupt[0].mask, 0xFF);
     EXPECT_EQ(f.corrupt[1].index, 127);
+    EXPECT_EQ(f.corrupt[1].mask, 0x01);
+    EXPECT_EQ(f.corrupt[2].mask, 0x80) << "the mask is hexadecimal, as the help says";
+    EXPECT_EQ(f.corrupt[3].index, 3);
+    EXPECT_EQ(f.corrupt[3].mask, 0xFE);
     for (const char* bad : {"", "busy", "busy=", "busy=-1", "busy=x", "nack=0:1", "nack=1", "nack=1:", "corrupt=128",
-                            "corrupt=1:0", "corrupt=1:", "absent=1", "stretch=1e3", "flaky"}) {
+                            "corrupt=1:0", "corrupt=1:", "corrupt=1:100", "corrupt=1:0x", "corrupt=1:x1", "absent=1", "stretch=1e3", "flaky"}) {
         SimFaults g;
         EXPECT_FALSE(parse_sim_fault(bad, g, error)) << bad;
     }

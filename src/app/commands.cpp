@@ -1,0 +1,77 @@
+// The command table and the run of one command.
+#include "app/commands.h"
+
+#include <array>
+#include <memory>
+
+#include "app/backends.h"
+#include "app/command_list.h"
+
+namespace {
+
+// Keep the groups together: --help lists the commands in this order.
+const std::array kCommands{
+    Command{"probe", "", "does a display answer? (line levels first)", 0, 0, 0, true, cmd_probe},
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (numbers decimal or 0x hex)", 2, 2, 0, true,
+            cmd_vcp_set},
+};
+
+std::vector<std::string> words_of(const char* name) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = name;; ++p) {
+        if (*p == ' ' || *p == '\0') {
+            words.push_back(word);
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
+
+const Command* find_command(const std::vector<std::string>& words, int& used, bool& group) {
+    group = false;
+    for (const Command& c : kCommands) {
+        const std::vector<std::string> name = words_of(c.name);
+        if (words.empty() || name[0] != words[0]) continue;
+        if (name.size() > 1) group = true;
+        if (name.size() > words.size()) continue;
+        bool same = true;
+        for (std::size_t i = 1; i < name.size(); ++i) same = same && name[i] == words[i];
+        if (same) {
+            used = static_cast<int>(name.size());
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::string commands_of_group(const std::string& group) {
+    std::string list;
+    for (const Command& c : kCommands) {
+        const std::vector<std::string> name = words_of(c.name);
+        if (name.size() < 2 || name[0] != group) continue;
+        if (!list.empty()) list += ", ";
+        list += name[1];
+    }
+    return list;
+}
+
+int run_command(const AppOptions& opts, CommandIo& io) {
+    int used = 0;
+    bool group = false;
+    const Command* c = find_command(opts.command, used, group);
+    if (c == nullptr) return kExitUsage;  // the parser has said why already
+    const CommandArgs args(opts.command.begin() + used, opts.command.end());
+    std::unique_ptr<PortSetup> bus;
+    if (c->uses_bus) bus = std::make_unique<PortSetup>(opts);
+    const int status = c->run(opts, args, io);
+    std::fflush(io.out);
+    return status;
+}
