@@ -23,10 +23,6 @@ constexpr AdjScreen kBias{kBiasScreen, 19, 77, 18, "<< BIAS ADJUSTMENT >>", 43, 
 constexpr AdjScreen kLuminance{kLuminanceScreen, 12, 77, 14, "<< LUMINANCE ADJUSTMENT >>", 43,
                                SendRule::AfterValueKey};
 
-// The colour number asked for while the drive or bias screen is open; Esc at the prompt
-// gives 0 and the screen opens all the same. Only its low byte goes to the monitor.
-std::int16_t colour_no = 0;
-
 std::uint8_t colour_byte() { return static_cast<std::uint8_t>(colour_no & 0xFF); }
 
 void commit_drive() {

@@ -26,3 +26,10 @@ extern std::array<const char*, kAdjSlots> adjtitle;  // title per item number; n
 
 // The geometry screen's display mode, 1-based; offered again at the next opening.
 extern int mode_no;
+
+// The colour number asked for while the drive or bias screen is open; Esc at the prompt
+// gives 0 and the screen opens all the same. Only its low byte goes to the monitor.
+extern std::int16_t colour_no;
+
+// Everything above as at program start.
+void adjust_state_reset();

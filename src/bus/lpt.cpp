@@ -73,3 +73,9 @@ int Delay() {
     if (PortRegisters* port = port_backend()) port->delay_unit();
     return 1;
 }
+
+void lpt_reset() {
+    wport = 0;
+    rport = 0;
+    wdata = 0;
+}

@@ -12,6 +12,7 @@ extern std::int16_t wdata;  // shadow of the data register; only bits 0 (SCL) an
 inline constexpr const char* kNoPortMessage = "Sorry, LPT1 not installed!";
 
 int port_chk();
+void lpt_reset();  // no port found yet, both lines released in the shadow
 int getSCL();
 int getSDA();
 void SCL_HI();

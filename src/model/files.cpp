@@ -40,6 +40,13 @@ std::string model_file_for_save(const std::string& derived) {
 
 }  // namespace
 
+void model_reset() {
+    FDATA = SFD{};
+    workname[0] = '\0';
+    g_loaded_file.clear();
+    inject_save_fault(SaveFault::None);
+}
+
 void show_workname() { draw_title_bar(); }
 
 void data_load(const char* file_name) {

@@ -12,3 +12,6 @@ void model_set(std::uint8_t flag);        // 0: load the model named in MNT.WRK;
 void data_load(const char* file_name);    // read a model file into FDATA
 void data_save_auto();                    // write FDATA to the model file named by workname
 void show_workname();                     // the title bar with workname right-aligned at (45,0)
+
+// FDATA all zero, no work name, no file loaded: the state at program start.
+void model_reset();

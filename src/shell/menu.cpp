@@ -20,6 +20,14 @@ std::int16_t OMarrow_choice = 0;
 std::int16_t arrow_choice = 0;
 std::int16_t subcall = 0;
 
+void menu_reset() {
+    frame = {};
+    Marrow_choice = 0;
+    OMarrow_choice = 0;
+    arrow_choice = 0;
+    subcall = 0;
+}
+
 namespace {
 
 constexpr int kBar = 0;             // menu number of the menu bar

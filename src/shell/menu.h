@@ -27,6 +27,9 @@ extern std::int16_t OMarrow_choice;
 extern std::int16_t arrow_choice;
 extern std::int16_t subcall;
 
+// The menus and the navigation state as at program start, before MakeMenu.
+void menu_reset();
+
 int MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y, int border);
 int Mpulldown();
 int pulldown(int no);

@@ -10,6 +10,12 @@ std::int16_t kbdval = 0;
 std::uint8_t kbdvalin = 0;
 std::uint8_t kbdvalup = 0;
 
+void mkeycheck_reset() {
+    kbdval = 0;
+    kbdvalin = 0;
+    kbdvalup = 0;
+}
+
 namespace {
 constexpr std::uint8_t kDoubleH = 0xCD, kDoubleV = 0xBA;
 constexpr std::uint8_t kDoubleTL = 0xC9, kDoubleTR = 0xBB, kDoubleBL = 0xC8, kDoubleBR = 0xBC;

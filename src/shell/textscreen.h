@@ -32,6 +32,7 @@ extern std::int16_t kbdval;   // last character, upper-cased, masked to 7 bits
 extern std::uint8_t kbdvalin; // last character as read
 extern std::uint8_t kbdvalup; // last character upper-cased
 int mkeycheck();
+void mkeycheck_reset();  // the three globals back to 0
 
 // Clear a 0-based rectangle to spaces on background colour bg (keeping the current
 // foreground), then make the whole screen the current window again.

@@ -1,7 +1,13 @@
 #include "support/harness.h"
 
+#include "adjust/state.h"
+#include "bus/lpt.h"
+#include "bus/port.h"
+#include "model/files.h"
 #include "platform/display.h"
 #include "platform/keydecode.h"
+#include "shell/menu.h"
+#include "shell/textscreen.h"
 
 bool ScriptedKeys::wait_key(int wait_ms) {
     if (!queue_.empty()) return true;
@@ -64,17 +70,29 @@ std::string screen_dump() {
     return out + cur;
 }
 
-void SystemTest::SetUp() {
+void reset_system_state() {
     screen_reset();
     keyboard_reset();
+    set_screen_view(nullptr);
+    set_port_backend(nullptr);
+    lpt_reset();
+    mkeycheck_reset();
+    menu_reset();
+    adjust_state_reset();
+    model_reset();
+}
+
+void SystemTest::SetUp() {
+    reset_system_state();
     set_key_source(&keys_);
     set_clock(&clock_);
     set_speaker(&speaker_);
     set_exit_handler(&exit_);
-    set_screen_view(nullptr);
 }
 
 void SystemTest::TearDown() {
+    set_screen_view(nullptr);
+    set_port_backend(nullptr);
     set_key_source(nullptr);
     set_clock(nullptr);
     set_speaker(nullptr);

@@ -76,8 +76,12 @@ std::string row_text(int y, int from = 0, int to = 79);  // bytes of row y, colu
 std::uint8_t attr_at(int x, int y);
 std::uint8_t char_at(int x, int y);
 
-// Base fixture: installs the test backends and a fresh screen; ctest runs each test case in
-// a process of its own, so the system's globals start at their initial values.
+// Puts every room's state back as at program start: screen, keyboard, menus, key reader,
+// adjustment state, model record and work name, printer-port shadow, port backend, view.
+void reset_system_state();
+
+// Base fixture: installs the test backends on a system reset to its start state, so the
+// cases of one program pass in any order within one process.
 class SystemTest : public ::testing::Test {
 protected:
     void SetUp() override;
