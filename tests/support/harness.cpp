@@ -2,7 +2,7 @@
 
 #include "adjust/state.h"
 #include "bus/lpt.h"
-#include "bus/port.h"
+#include "platform/port_registers.h"
 #include "model/files.h"
 #include "platform/display.h"
 #include "platform/keydecode.h"
