@@ -23,6 +23,7 @@
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
 #include "support/harness.h"
+#include "support/scratch_dir.h"
 
 class StepKeys final : public KeySource {
 public:
@@ -93,16 +94,9 @@ inline std::ostream& operator<<(std::ostream& os, const Vcp& v) {
 class ModelDir {
 public:
     static constexpr const char* kFile = "MODEL.SFD";
-    ModelDir() : old_(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/adjust_model_XXXXXX";
-        dir_ = mkdtemp(pattern);
-        std::filesystem::current_path(dir_);
+    ModelDir() {
         std::strcpy(workname, "MODEL.DAT");
         std::ofstream(kFile, std::ios::binary).write(reinterpret_cast<const char*>(&FDATA), sizeof FDATA);
-    }
-    ~ModelDir() {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
     }
     ModelDir(const ModelDir&) = delete;
     ModelDir& operator=(const ModelDir&) = delete;
@@ -117,8 +111,7 @@ public:
     }
 
 private:
-    std::filesystem::path old_;
-    std::filesystem::path dir_;
+    ScratchDir dir_{"iicadj-adjust"};
 };
 
 // Keeps the screen as it was at every terminal refresh (every key wait and every pause).

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 #include "support/tmux.h"
 
@@ -19,14 +20,9 @@ namespace fs = std::filesystem;
 class BusE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("iicadj_bus_e2e_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         std::error_code ec;
         fs::copy(IICADJ_DEMO_DIR, dir_, fs::copy_options::recursive, ec);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<TmuxSession> start(const std::string& args, const char* backend = "--simulate ") {
         auto s = std::make_unique<TmuxSession>(std::string(IICADJ_BINARY) + " " + backend + args, 80, 25,
@@ -51,7 +47,8 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir scratch_{"iicadj-bus-e2e", ScratchDir::Enter::No};
+    const fs::path& dir_ = scratch_.path();
 };
 
 std::string hex_row(const Bytes& b, std::size_t from, std::size_t n) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "model/sfd.h"
 #include "platform/screen.h"
 #include "support/harness.h"
+#include "support/scratch_dir.h"
 
 // The screen as a key read found it.
 struct ReadSnapshot {
@@ -58,20 +60,13 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         set_key_source(&stepped_);
-        home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("iicadj_editors_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        scratch_.emplace("iicadj-editors");
         std::strcpy(workname, kWorkName);
         set_attr(0x3A);            // what the help line leaves current
         set_cursor_shape(1, 0);    // the main screen hides the text cursor
     }
     void TearDown() override {
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(dir_);
+        scratch_.reset();
         SystemTest::TearDown();
     }
 
@@ -111,5 +106,5 @@ protected:
     }
 
     SteppedKeys stepped_;
-    std::filesystem::path home_, dir_;
+    std::optional<ScratchDir> scratch_;
 };

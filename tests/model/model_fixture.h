@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/harness.h"
+#include "support/scratch_dir.h"
 
 using ScreenCells = std::array<Cell, screen_geom::kCells>;
 
@@ -112,21 +114,13 @@ class ModelDirTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        home_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-model-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-        FDATA = SFD{};  // as at program start, also when the cases share one process
-        workname[0] = '\0';
+        scratch_.emplace("iicadj-model");
+        dir_ = scratch_->path();
         set_key_source(&captured_keys_);
         set_clock(&captured_clock_);
     }
     void TearDown() override {
-        std::filesystem::current_path(home_);
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
+        scratch_.reset();
         SystemTest::TearDown();
     }
 
@@ -146,8 +140,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path home_;
-    std::filesystem::path dir_;
+    std::optional<ScratchDir> scratch_;
+    std::filesystem::path dir_;  // the current directory during the test
     std::vector<ScreenCells> waits_;  // the screen at every wait, keys and delays alike
     CapturingKeys captured_keys_{keys_, waits_};
     CapturingClock captured_clock_{clock_, waits_};

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "model/files.h"
 #include "shell/app.h"
 #include "shell_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -30,19 +32,14 @@ class MainTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
+        scratch_.emplace("iicadj-shell");
         std::ofstream("MNT.WRK") << "CM752";
     }
     void TearDown() override {
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
+        scratch_.reset();
         ShellTest::TearDown();
     }
-    std::filesystem::path old_dir_, dir_;
+    std::optional<ScratchDir> scratch_;
 };
 
 }  // namespace

@@ -43,8 +43,6 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         set_key_source(&script_);
-        frame = {};
-        Marrow_choice = OMarrow_choice = arrow_choice = subcall = 0;
     }
 
     void press(std::initializer_list<KeyCode> ks) {

@@ -8,6 +8,7 @@
 #include "bus/frames.h"
 #include "bus/i2c.h"
 #include "sim/monitor_state.h"
+#include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 
 namespace {
@@ -124,8 +125,8 @@ TEST_F(MonitorTest, NackFaultFiresOnceSoARepeatedFrameGetsThrough) {
 }
 
 TEST_F(MonitorTest, StateSurvivesARestart) {
-    const std::string path = ::testing::TempDir() + "monitor_state_roundtrip";
-    std::remove(path.c_str());
+    const ScratchDir scratch("iicadj-state", ScratchDir::Enter::No);
+    const std::string path = (scratch / "monitor.state").string();
     set_vcp(0x21, 0x7F);
     sim().set_eeprom(0xAE, 0x80, Bytes{1, 2, 3});
     ASSERT_TRUE(save_monitor_state(path, sim().monitor()));
@@ -136,12 +137,11 @@ TEST_F(MonitorTest, StateSurvivesARestart) {
     EXPECT_EQ(next.vcp(0x21), 0x7F);
     EXPECT_EQ(next.vcp(0x22), sim::kVcpUnset);
     EXPECT_EQ(next.eeprom(), sim().monitor().eeprom());
-    std::remove(path.c_str());
 }
 
 TEST_F(MonitorTest, MissingStateFileIsAFreshMonitorAndABadOneIsRefused) {
-    const std::string path = ::testing::TempDir() + "monitor_state_bad";
-    std::remove(path.c_str());
+    const ScratchDir scratch("iicadj-state", ScratchDir::Enter::No);
+    const std::string path = (scratch / "monitor.state").string();
     SimMonitor m;
     std::string error;
     EXPECT_TRUE(load_monitor_state(path, m, error));
@@ -150,7 +150,6 @@ TEST_F(MonitorTest, MissingStateFileIsAFreshMonitorAndABadOneIsRefused) {
     EXPECT_FALSE(load_monitor_state(path, m, error));
     EXPECT_NE(error.find(":2:"), std::string::npos) << error;
     EXPECT_EQ(m.vcp(0x10), sim::kVcpUnset);  // nothing taken from a refused file
-    std::remove(path.c_str());
 }
 
 TEST(SimFaultGrammar, ParsesEachFaultAndRefusesNonsense) {

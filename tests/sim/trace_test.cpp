@@ -7,18 +7,15 @@
 
 #include "bus/frames.h"
 #include "bus/i2c.h"
+#include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 
 namespace {
 
 class TraceTest : public SimBusTest {
 protected:
-    std::string path_ = ::testing::TempDir() + "bus_trace_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vcd";
-    void TearDown() override {
-        std::remove(path_.c_str());
-        SimBusTest::TearDown();
-    }
+    ScratchDir scratch_{"iicadj-trace", ScratchDir::Enter::No};
+    std::string path_ = (scratch_ / "bus.vcd").string();
 };
 
 
