@@ -25,44 +25,6 @@
 #include "support/harness.h"
 #include "support/scratch_dir.h"
 
-class StepKeys final : public KeySource {
-public:
-    using Check = std::function<void()>;
-    void push(KeyCode k, Check before = {}) { steps_.push_back({k, std::move(before), false}); }
-
-    bool wait_key(int wait_ms) override {
-        if (steps_.empty()) {
-            if (wait_ms < 0) throw ScriptExhausted{};
-            return false;
-        }
-        Step& s = steps_.front();
-        if (!s.released) {
-            // Only a blocking read gets the next key: the program is then idle on its screen.
-            if (wait_ms >= 0) return false;
-            s.released = true;
-            if (s.before) s.before();
-        }
-        return true;
-    }
-    KeyCode take_key() override {
-        if (steps_.empty()) throw ScriptExhausted{};
-        KeyCode k = steps_.front().key;
-        steps_.pop_front();
-        return k;
-    }
-    // A key that is there at once, for the program's own key tests (Esc in the presence wait).
-    void push_waiting(KeyCode k) { steps_.push_back({k, {}, true}); }
-    std::size_t left() const { return steps_.size(); }
-
-private:
-    struct Step {
-        KeyCode key;
-        Check before;
-        bool released;
-    };
-    std::deque<Step> steps_;
-};
-
 // The virtual port, noting the virtual time at which the monitor took each frame.
 class TimedPort final : public PortRegisters {
 public:
@@ -143,7 +105,7 @@ protected:
 
     void SetUp() override {
         SystemTest::SetUp();
-        set_key_source(&steps_);
+        keys_.set_pace(ScriptedKeys::Pace::WhenBlocked);
         for (int i = 0; i < kSavedItems; ++i) {
             const auto n = static_cast<std::size_t>(i);
             FDATA.ADJ_Data[0][n] = static_cast<std::uint8_t>(code_of(i));
@@ -183,15 +145,14 @@ protected:
         return (i + 1 < t.size() ? t[i + 1] : clock_.now_ms()) - t[i];
     }
 
-    void press(KeyCode k, StepKeys::Check before = {}) { steps_.push(k, std::move(before)); }
+    void press(KeyCode k, ScriptedKeys::Check before = {}) { keys_.push(k, std::move(before)); }
     void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) steps_.push(k);
+        for (KeyCode k : ks) keys_.push(k);
     }
     void type(std::string_view t) {
-        for (char c : t) steps_.push(key_of_char(c));
+        for (char c : t) keys_.push(key_of_char(c));
     }
 
-    StepKeys steps_;
     std::unique_ptr<SimMonitor> monitor_;
     std::unique_ptr<TimedPort> port_;
 };

@@ -181,9 +181,9 @@ TEST_F(AdjustTest, EscDuringThePresenceWaitLeavesAsEscOnTheScreen) {
     ModelDir dir;
     const std::vector<std::uint8_t> file_before = dir.file();
     put_cell(40, 10, 'x', 0x4F);  // something in the area, to see it cleared
-    steps_.push_waiting(keys::kEsc);
+    keys_.push_waiting(keys::kEsc);
     run(balance1_adj);
-    EXPECT_EQ(steps_.left(), 0u);
+    EXPECT_EQ(keys_.left(), 0u);
     EXPECT_GT(clock_.now_ms(), 0u);
     EXPECT_EQ(char_at(40, 10), ' ');
     EXPECT_EQ(attr_at(40, 10) & 0x70, 0x70);

@@ -84,7 +84,7 @@ TEST_P(Screen, DrawsBoxTitleAndItemsThenClearsTheAreaOnEsc) {
         EXPECT_EQ(barno, c.screen);
     });
     run([&] { c.open(); });
-    EXPECT_EQ(steps_.left(), 0u);
+    EXPECT_EQ(keys_.left(), 0u);
     for (int y = 5; y <= 20; ++y) {
         EXPECT_EQ(row_text(y, 31, 77), std::string(47, ' ')) << "row " << y;
         EXPECT_EQ(attr_at(31, y) & 0x70, 0x70) << "row " << y;

@@ -29,7 +29,7 @@ protected:
         int result = 0;
         run([&] { result = adj_info(); });
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(stepped_.left(), 0u) << "keys left over";
+        EXPECT_EQ(keys_.left(), 0u) << "keys left over";
     }
 };
 
@@ -37,7 +37,7 @@ TEST_F(AdjInfoTest, ShowsEveryItemInItsCellWithLabelsAndLines) {
     press({keys::kEsc});
     type("y");
     run_editor();
-    const ReadSnapshot& s = stepped_.reads.at(0);
+    const KeyRead& s = keys_.reads.at(0);
     for (int r = 0; r < 3; ++r) {
         for (int n = 0; n < 39; ++n) {
             const std::string want = hex2(FDATA.ADJ_Data[static_cast<std::size_t>(r)][static_cast<std::size_t>(n)]);
@@ -100,11 +100,11 @@ TEST_F(AdjInfoTest, CursorMovesAndWrapsToTheRightElement) {
         press({keys::kEnter});
         type("ee\r");
         press({keys::kF10});
-        stepped_.reads.clear();
+        keys_.reads.clear();
         run_editor();
         EXPECT_EQ(record_image(), want);
         // The edited cell was the marked one.
-        const ReadSnapshot& at_enter = stepped_.reads.at(c.moves.size());
+        const KeyRead& at_enter = keys_.reads.at(c.moves.size());
         EXPECT_EQ(at_enter.at(value_x(c.item), value_y(c.row, c.item)).attr, 0x2F);
     }
 }
@@ -154,14 +154,14 @@ TEST_F(AdjInfoTest, EscThenNoKeepsEditsAndEscThenYesDropsThem) {
     type("11\r");
     press({keys::kEsc});
     type("y");
-    stepped_.reads.clear();
+    keys_.reads.clear();
     run_editor();
     press({keys::kEsc});
     type("y");
     run_editor();
     EXPECT_EQ(record_image(), before);
     EXPECT_EQ(read_model_file(), file_before);
-    const ReadSnapshot& again = stepped_.reads.at(6);  // first read of the second entry
+    const KeyRead& again = keys_.reads.at(6);  // first read of the second entry
     EXPECT_EQ(again.at(13, 7).ch, hex2(FDATA.ADJ_Data[0][0])[0]);
     EXPECT_EQ(again.at(14, 7).ch, hex2(FDATA.ADJ_Data[0][0])[1]);
 }
@@ -191,11 +191,11 @@ TEST_F(AdjInfoTest, TextCursorShowsOnlyWhileAFieldIsEdited) {
     press({keys::kEnter, keys::kDown, keys::kF10});
     run_editor();
     const std::vector<bool> shown = {false, false, true, true, false, false};
-    ASSERT_EQ(stepped_.reads.size(), shown.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(stepped_.reads[i].cursor_visible, shown[i]) << i;
+    ASSERT_EQ(keys_.reads.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(keys_.reads[i].cursor_visible, shown[i]) << i;
     // While the field is edited its cells are white on red and the cursor stands in it.
-    EXPECT_EQ(stepped_.reads[2].at(18, 7).attr, 0x4F);
-    EXPECT_EQ(stepped_.reads[2].cursor_x, 18);
-    EXPECT_EQ(stepped_.reads[2].cursor_y, 7);
+    EXPECT_EQ(keys_.reads[2].at(18, 7).attr, 0x4F);
+    EXPECT_EQ(keys_.reads[2].cursor_x, 18);
+    EXPECT_EQ(keys_.reads[2].cursor_y, 7);
     EXPECT_FALSE(cursor_shown());
 }

@@ -21,7 +21,7 @@ int byte_x(int n) { return 13 + 4 * (n % 16); }
 int byte_y(int n) { return 7 + 2 * (n / 16); }
 constexpr int kCheckX = 73, kCheckY = 21;
 
-std::string shown(const ReadSnapshot& s, int x, int y) {
+std::string shown(const KeyRead& s, int x, int y) {
     return {static_cast<char>(s.at(x, y).ch), static_cast<char>(s.at(x + 1, y).ch)};
 }
 }  // namespace
@@ -41,7 +41,7 @@ protected:
         int result = 0;
         run([&] { result = edid_info(); });
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(stepped_.left(), 0u) << "keys left over";
+        EXPECT_EQ(keys_.left(), 0u) << "keys left over";
     }
     static std::vector<std::uint8_t> edid() { return {FDATA.DDC_Data.DATA.begin(), FDATA.DDC_Data.DATA.end()}; }
     static std::uint8_t checksum_of(std::vector<std::uint8_t> block) {
@@ -56,10 +56,10 @@ TEST_F(EdidInfoTest, EntryShowsGridThenValuesThenChecksum) {
     press({keys::kEsc});
     type("y");
     run_editor();
-    ASSERT_EQ(stepped_.reads.size(), 4u);
-    const ReadSnapshot& grid = stepped_.reads[0];
-    const ReadSnapshot& values = stepped_.reads[1];
-    const ReadSnapshot& loop = stepped_.reads[2];
+    ASSERT_EQ(keys_.reads.size(), 4u);
+    const KeyRead& grid = keys_.reads[0];
+    const KeyRead& values = keys_.reads[1];
+    const KeyRead& loop = keys_.reads[2];
 
     EXPECT_EQ(grid.at(6, 4), (Cell{0xDA, 0x1A}));
     EXPECT_EQ(grid.at(75, 22), (Cell{0xD9, 0x1A}));
@@ -113,7 +113,7 @@ TEST_F(EdidInfoTest, ChecksumFollowsEachEdit) {
     press({keys::kF10});
     run_editor();
     // reads: 2 waits, Enter, '1', '0', Enter, Right, ...
-    const ReadSnapshot& after_first = stepped_.reads.at(6);
+    const KeyRead& after_first = keys_.reads.at(6);
     EXPECT_EQ(shown(after_first, kCheckX, kCheckY), "BC");
     EXPECT_EQ(after_first.at(kCheckX, kCheckY).attr, 0x4F);  // written in the editing colours
     EXPECT_EQ(after_first.at(byte_x(0), byte_y(0)).attr, 0x2F);
@@ -131,14 +131,14 @@ TEST_F(EdidInfoTest, ByteTypedIntoTheChecksumIsReplaced) {
     type("12\r");
     press({keys::kF10});
     run_editor();
-    EXPECT_EQ(shown(stepped_.reads.back(), kCheckX, kCheckY), "CC");
+    EXPECT_EQ(shown(keys_.reads.back(), kCheckX, kCheckY), "CC");
     EXPECT_EQ(FDATA.DDC_Data.DATA[127], 0xCC);
 }
 
 TEST_F(EdidInfoTest, HighByteShowsTwoDigitsInTheFieldAndEscKeepsIt) {
     press({keys::kRight, keys::kUp, keys::kLeft, keys::kLeft, keys::kEnter, keys::kEsc, keys::kF10});
     run_editor();
-    const ReadSnapshot& in_field = stepped_.reads.at(5);  // Iedit's first read
+    const KeyRead& in_field = keys_.reads.at(5);  // Iedit's first read
     EXPECT_EQ(shown(in_field, byte_x(126), byte_y(126)), "A0");
     EXPECT_EQ(in_field.at(byte_x(126), byte_y(126)).attr, 0x4F);
     EXPECT_TRUE(in_field.cursor_visible);
@@ -174,7 +174,7 @@ TEST_F(EdidInfoTest, CursorWrapsOnAllFourSides) {
         press({keys::kEnter});
         type("ee\r");
         press({keys::kF10});
-        stepped_.reads.clear();
+        keys_.reads.clear();
         run_editor();
         EXPECT_EQ(edid(), want);
     }

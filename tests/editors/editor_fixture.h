@@ -20,36 +20,6 @@
 #include "support/harness.h"
 #include "support/scratch_dir.h"
 
-// The screen as a key read found it.
-struct ReadSnapshot {
-    std::array<Cell, screen_geom::kCells> cells;
-    int cursor_x, cursor_y;
-    bool cursor_visible;
-    const Cell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * screen_geom::kCols + x)]; }
-};
-
-class SteppedKeys final : public KeySource {
-public:
-    bool wait_key(int wait_ms) override {
-        if (wait_ms >= 0) return false;  // nothing is ever waiting ahead of a blocking read
-        if (queue_.empty()) throw ScriptExhausted{};
-        return true;
-    }
-    KeyCode take_key() override {
-        if (queue_.empty()) throw ScriptExhausted{};
-        reads.push_back({g_screen.cells, g_screen.cursor_x, g_screen.cursor_y, cursor_shown()});
-        KeyCode k = queue_.front();
-        queue_.pop_front();
-        return k;
-    }
-    void push(KeyCode k) { queue_.push_back(k); }
-    std::size_t left() const { return queue_.size(); }
-    std::vector<ReadSnapshot> reads;
-
-private:
-    std::deque<KeyCode> queue_;
-};
-
 class EditorTest : public SystemTest {
 protected:
     static constexpr const char* kWorkName = "EDTEST.DAT";
@@ -59,7 +29,7 @@ protected:
 
     void SetUp() override {
         SystemTest::SetUp();
-        set_key_source(&stepped_);
+        keys_.set_pace(ScriptedKeys::Pace::WhenBlocked);
         scratch_.emplace("iicadj-editors");
         std::strcpy(workname, kWorkName);
         set_attr(0x3A);            // what the help line leaves current
@@ -71,13 +41,13 @@ protected:
     }
 
     void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) stepped_.push(k);
+        for (KeyCode k : ks) keys_.push(k);
     }
     void press_n(KeyCode k, int n) {
-        for (int i = 0; i < n; ++i) stepped_.push(k);
+        for (int i = 0; i < n; ++i) keys_.push(k);
     }
     void type(std::string_view t) {
-        for (char c : t) stepped_.push(key_of_char(c));
+        for (char c : t) keys_.push(key_of_char(c));
     }
 
     // Writes the current record as the model file, as a loaded model would have it.
@@ -105,6 +75,5 @@ protected:
                 Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i % 251)};
     }
 
-    SteppedKeys stepped_;
     std::optional<ScratchDir> scratch_;
 };

@@ -10,7 +10,7 @@ constexpr int kX = 20, kY = 6;
 
 // Key script: '>' Right, '<' Left, '@' an extended key whose scan code is Esc's character,
 // '\r' Enter, '\x1b' Esc, '\b' Backspace, others as typed.
-void script(SteppedKeys& k, std::string_view s) {
+void script(ScriptedKeys& k, std::string_view s) {
     for (char c : s) {
         if (c == '>') k.push(keys::kRight);
         else if (c == '<') k.push(keys::kLeft);
@@ -23,10 +23,10 @@ void script(SteppedKeys& k, std::string_view s) {
 class IeditTest : public EditorTest {
 protected:
     std::uint8_t edit(std::int16_t& value, int len, int radix, std::string_view keys_script) {
-        script(stepped_, keys_script);
+        script(keys_, keys_script);
         std::uint8_t result = 0;
         run([&] { result = Iedit(kX, kY, &value, len, radix); });
-        EXPECT_EQ(stepped_.left(), 0u) << "keys left over";
+        EXPECT_EQ(keys_.left(), 0u) << "keys left over";
         return result;
     }
 };
@@ -81,8 +81,8 @@ TEST_F(IeditTest, ShowsTheValueRightAlignedAndTheCursorWhileEditing) {
     set_attr(0x4F);
     std::int16_t value = 5;
     edit(value, 2, 16, "\x1b");
-    ASSERT_EQ(stepped_.reads.size(), 1u);
-    const ReadSnapshot& r = stepped_.reads[0];
+    ASSERT_EQ(keys_.reads.size(), 1u);
+    const KeyRead& r = keys_.reads[0];
     EXPECT_EQ(r.at(kX, kY).ch, '#');  // the cell left of a short value keeps the caller's
     EXPECT_EQ(r.at(kX, kY).attr, 0x07);
     EXPECT_EQ(r.at(kX + 1, kY), (Cell{'5', 0x4F}));
@@ -96,15 +96,15 @@ TEST_F(IeditTest, TypingShowsUpperCaseAndAFullFieldHoldsTheCursor) {
     set_attr(0x4F);
     std::int16_t value = 0x3A;
     edit(value, 2, 16, "ab7\r");
-    ASSERT_EQ(stepped_.reads.size(), 4u);
-    EXPECT_EQ(stepped_.reads[0].at(kX, kY).ch, '3');
-    EXPECT_EQ(stepped_.reads[0].at(kX + 1, kY).ch, 'A');
-    EXPECT_EQ(stepped_.reads[1].cursor_x, kX + 1);
-    EXPECT_EQ(stepped_.reads[1].at(kX, kY).ch, 'A');
+    ASSERT_EQ(keys_.reads.size(), 4u);
+    EXPECT_EQ(keys_.reads[0].at(kX, kY).ch, '3');
+    EXPECT_EQ(keys_.reads[0].at(kX + 1, kY).ch, 'A');
+    EXPECT_EQ(keys_.reads[1].cursor_x, kX + 1);
+    EXPECT_EQ(keys_.reads[1].at(kX, kY).ch, 'A');
     for (int i : {2, 3}) {  // the field is full: the third digit neither shows nor moves on
-        EXPECT_EQ(stepped_.reads[static_cast<std::size_t>(i)].cursor_x, kX + 2);
-        EXPECT_EQ(stepped_.reads[static_cast<std::size_t>(i)].at(kX + 1, kY).ch, 'B');
-        EXPECT_EQ(stepped_.reads[static_cast<std::size_t>(i)].at(kX + 2, kY).ch, ' ');
+        EXPECT_EQ(keys_.reads[static_cast<std::size_t>(i)].cursor_x, kX + 2);
+        EXPECT_EQ(keys_.reads[static_cast<std::size_t>(i)].at(kX + 1, kY).ch, 'B');
+        EXPECT_EQ(keys_.reads[static_cast<std::size_t>(i)].at(kX + 2, kY).ch, ' ');
     }
     EXPECT_EQ(value, 0xAB);
 }
@@ -113,7 +113,7 @@ TEST_F(IeditTest, BackspaceBlanksTheCellLeftOfTheCursor) {
     set_attr(0x4F);
     std::int16_t value = 0;
     edit(value, 2, 16, "AB\b\r");
-    const ReadSnapshot& last = stepped_.reads.back();
+    const KeyRead& last = keys_.reads.back();
     EXPECT_EQ(last.at(kX, kY).ch, 'A');
     EXPECT_EQ(last.at(kX + 1, kY).ch, ' ');
     EXPECT_EQ(last.cursor_x, kX + 1);

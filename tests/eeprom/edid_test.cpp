@@ -60,8 +60,8 @@ TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
     waits.push_back(100);
     EXPECT_EQ(clock_.sleeps, waits);
 
-    ASSERT_EQ(kb_.at_key.size(), 1u);
-    const Cells& s = kb_.at_key[0];
+    ASSERT_EQ(keys_.reads.size(), 1u);
+    const Cells& s = keys_.reads[0].cells;
     expect_text(s, 61, 19, "EDID Write OK !!", 0x9F);
     expect_cleared(g_screen.cells, 2, 5, 77, 20);
     EXPECT_EQ(attr_at(1, 12), 0x07);
@@ -73,7 +73,7 @@ TEST_F(EdidTest, CellsShowWrittenColonReadBackTenToARow) {
     bus_.monitor().faults().corrupt = {{3, 0x10}};  // a difference shows beside its written byte
     press({keys::kEnter});
     run(qz4_edid);
-    const Cells& s = kb_.at_key[0];
+    const Cells& s = keys_.reads[0].cells;
     expect_box(s, 3, 5, 72, 20, 0x71);
     for (int i = 0; i < 128; ++i) {
         const int y = 6 + i / 10, c = i % 10;
@@ -113,8 +113,8 @@ TEST_F(EdidTest, MismatchCount) {
         set_edid(c.edid);
         press({keys::kEnter});
         run(qz4_edid);
-        ASSERT_EQ(kb_.at_key.size(), 1u);
-        EXPECT_EQ(verdict(kb_.at_key[0]), c.verdict);
+        ASSERT_EQ(keys_.reads.size(), 1u);
+        EXPECT_EQ(verdict(keys_.reads[0].cells), c.verdict);
         expect_cleared(g_screen.cells, 2, 5, 77, 20);
     }
 }

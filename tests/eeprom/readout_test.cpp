@@ -64,8 +64,8 @@ TEST_F(ReadoutTest, BothScreensRequestTheirBlocksAndShowTheDump) {
         EXPECT_EQ(frames_sent(), c.requests);
         EXPECT_EQ(bus_.monitor().block_reads().size(), 4u);
         EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 100, 100, 100, 100}));
-        ASSERT_EQ(kb_.at_key.size(), 1u);
-        expect_dump(kb_.at_key[0], bus_.monitor(), c.first, c.second);
+        ASSERT_EQ(keys_.reads.size(), 1u);
+        expect_dump(keys_.reads[0].cells, bus_.monitor(), c.first, c.second);
         expect_cleared(g_screen.cells, 1, 5, 77, 22);
         EXPECT_EQ(current_window(), TextWindow{});
     }
@@ -76,7 +76,7 @@ TEST_F(ReadoutTest, AMonitorThatSendsNothingReadsAllFF) {
     for (int i = 0; i < 4 * 256; ++i) bus_.monitor().eeprom()[static_cast<std::size_t>(i)] = 0xFF;
     press({keys::kEsc});
     run(qz4_eeprom1);
-    const Cells& s = kb_.at_key.at(0);
+    const Cells& s = keys_.reads.at(0).cells;
     for (int r = 0; r < 16; ++r) {
         EXPECT_EQ(text_in(s, 7, 6 + r, 32), std::string(32, 'F'));
         EXPECT_EQ(text_in(s, 44, 6 + r, 32), std::string(32, 'F'));

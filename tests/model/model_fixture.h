@@ -23,25 +23,6 @@
 
 using ScreenCells = std::array<Cell, screen_geom::kCells>;
 
-// Passes keys through one at a time, only to a read that waits, and keeps the screen as it
-// was just before each key was taken. (A key that is merely "waiting" would be moved into
-// the keyboard queue early, and the screen would be caught at the wrong moment.)
-class CapturingKeys final : public KeySource {
-public:
-    CapturingKeys(KeySource& inner, std::vector<ScreenCells>& all) : inner_(inner), all_(all) {}
-    bool wait_key(int wait_ms) override { return wait_ms < 0 && inner_.wait_key(wait_ms); }
-    KeyCode take_key() override {
-        shots.push_back(g_screen.cells);
-        all_.push_back(g_screen.cells);
-        return inner_.take_key();
-    }
-    std::vector<ScreenCells> shots;
-
-private:
-    KeySource& inner_;
-    std::vector<ScreenCells>& all_;
-};
-
 // Passes delays through and keeps the screen as it was when each delay began.
 class CapturingClock final : public Clock {
 public:
@@ -116,7 +97,8 @@ protected:
         SystemTest::SetUp();
         scratch_.emplace("iicadj-model");
         dir_ = scratch_->path();
-        set_key_source(&captured_keys_);
+        keys_.set_pace(ScriptedKeys::Pace::WhenBlocked);
+        keys_.on_take = [this] { waits_.push_back(g_screen.cells); };
         set_clock(&captured_clock_);
     }
     void TearDown() override {
@@ -143,6 +125,5 @@ protected:
     std::optional<ScratchDir> scratch_;
     std::filesystem::path dir_;  // the current directory during the test
     std::vector<ScreenCells> waits_;  // the screen at every wait, keys and delays alike
-    CapturingKeys captured_keys_{keys_, waits_};
     CapturingClock captured_clock_{clock_, waits_};
 };

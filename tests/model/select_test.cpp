@@ -54,10 +54,10 @@ protected:
     // The visible rows, in order, and the highlighted row, before key k was taken.
     std::vector<std::string> rows_before(std::size_t k) const {
         std::vector<std::string> out;
-        for (int row = kFirstRow; row <= kLastRow; ++row) out.push_back(shown(captured_keys_.shots.at(k), row));
+        for (int row = kFirstRow; row <= kLastRow; ++row) out.push_back(shown(keys_.reads.at(k).cells, row));
         return out;
     }
-    int highlight_before(std::size_t k) const { return highlighted_row(captured_keys_.shots.at(k)); }
+    int highlight_before(std::size_t k) const { return highlighted_row(keys_.reads.at(k).cells); }
 
     static std::vector<std::string> window(const std::vector<std::string>& order, int from, int n) {
         std::vector<std::string> out(order.begin() + from, order.begin() + from + n);
@@ -70,7 +70,7 @@ TEST_F(SelectTest, WindowLayout) {
     make_models(3);
     keys({keys::kEsc});
     run([] { change_model(); });
-    const ScreenCells& s = captured_keys_.shots.at(0);
+    const ScreenCells& s = keys_.reads.at(0).cells;
     EXPECT_EQ(text_of(s, 9, 28, 38), " File View ");
     EXPECT_EQ(attr_of(s, 28, 9), 0x1E);
     EXPECT_EQ(text_of(s, 8, 26, 41), "\xDA" + std::string(14, '\xC4') + "\xBF");
@@ -118,7 +118,7 @@ TEST_F(SelectTest, NineFilesScrollOneAtATimeAndJumpHomeAndEnd) {
     EXPECT_EQ(rows_before(14), window(order, 0, 6));  // Home: files 1 to 6, the first
     EXPECT_EQ(highlight_before(14), 11);
     // Drawing upward never reaches the title, the separator or the frame.
-    const ScreenCells& end = captured_keys_.shots.at(13);
+    const ScreenCells& end = keys_.reads.at(13).cells;
     EXPECT_EQ(text_of(end, 9, 28, 38), " File View ");
     EXPECT_EQ(static_cast<std::uint8_t>(text_of(end, 10, 27, 27)[0]), 0xC4);
 }
@@ -128,7 +128,7 @@ TEST_F(SelectTest, OneFileMovementKeysChangeNothingAndEnterChoosesIt) {
     keys({keys::kUp, keys::kDown, keys::kHome, keys::kEnd, keys::kLeft, key_of_char('a'), keys::kEnter});
     run([] { change_model(); });
     for (std::size_t k = 0; k < 7; ++k) {
-        EXPECT_EQ(captured_keys_.shots[k], captured_keys_.shots[0]) << k;
+        EXPECT_EQ(keys_.reads[k].cells, keys_.reads[0].cells) << k;
     }
     EXPECT_STREQ(workname, "M01.DAT");
 }
@@ -171,7 +171,7 @@ TEST_F(SelectTest, NoModelFileOpensAndClosesAtOnce) {
     write_text("readme.txt", "x");
     const ScreenCells before = g_screen.cells;
     run([] { change_model(); });  // no key is read
-    EXPECT_TRUE(captured_keys_.shots.empty());
+    EXPECT_TRUE(keys_.reads.empty());
     EXPECT_TRUE(g_screen.cells == before);
     EXPECT_FALSE(std::filesystem::exists("MNT.WRK"));
 }
@@ -214,7 +214,7 @@ TEST_F(SelectTest, LongNameIsCutOnScreenAndUsedWhole) {
     write_bytes(name, pattern_image(21));
     keys({keys::kEnter});
     run([] { change_model(); });
-    const ScreenCells& s = captured_keys_.shots.at(0);
+    const ScreenCells& s = keys_.reads.at(0).cells;
     EXPECT_EQ(text_of(s, 11, 28, 40), name.substr(0, 13));
     EXPECT_EQ(static_cast<std::uint8_t>(text_of(s, 11, 41, 41)[0]), 0xB3);  // the frame stays
     EXPECT_EQ(fdata_bytes(), pattern_image(21));

@@ -71,9 +71,9 @@ TEST_P(ConfirmedTest, OtherKeysWaitAndEscOrNLeaveWithoutSending) {
         restart();
         press({key_of_char('x'), keys::kEnter, keys::kLeft, key_of_char(leave)});
         run(c.command);
-        ASSERT_EQ(kb_.at_key.size(), 4u);
-        expect_window(kb_.at_key[0], c);
-        EXPECT_TRUE(kb_.at_key[3] == kb_.at_key[0]) << "a key other than Y, N or Esc changed the screen";
+        ASSERT_EQ(keys_.reads.size(), 4u);
+        expect_window(keys_.reads[0].cells, c);
+        EXPECT_TRUE(keys_.reads[3].cells == keys_.reads[0].cells) << "a key other than Y, N or Esc changed the screen";
         expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
         EXPECT_EQ(attr_at(c.clear.l - 1, c.clear.b), 0x07) << "cleared outside its rectangle";
         EXPECT_EQ(attr_at(c.clear.r + 1, c.clear.b), 0x07) << "cleared outside its rectangle";

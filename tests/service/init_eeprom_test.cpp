@@ -31,8 +31,8 @@ bool block_erased(const SimMonitor& m, std::uint8_t block) {
 TEST_F(InitEepromTest, WindowLayout) {
     press({keys::kEsc});
     run(init_eep);
-    ASSERT_EQ(kb_.at_key.size(), 1u);
-    const Cells& s = kb_.at_key[0];
+    ASSERT_EQ(keys_.reads.size(), 1u);
+    const Cells& s = keys_.reads[0].cells;
     expect_box(s, 17, 10, 63, 20, 0x1F);
     expect_text(s, 30, 10, "<< Initialize EEPROM >>", 0x9B);
     expect_box(s, 21, 12, 58, 14, 0x7F);

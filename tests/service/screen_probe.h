@@ -59,34 +59,6 @@ inline void expect_cleared(const Cells& cells, int l, int t, int r, int b) {
     EXPECT_EQ(wrong, 0) << "cells not cleared to light grey in (" << l << "," << t << ")-(" << r << "," << b << ")";
 }
 
-// A key source that hands over one key per read, so the screen can be taken at each read.
-class KeyByKey final : public KeySource {
-public:
-    void push(KeyCode k) { queue_.push_back(k); }
-    bool wait_key(int wait_ms) override {
-        if (queue_.empty()) {
-            if (wait_ms < 0) throw ScriptExhausted{};
-            return false;
-        }
-        // One key per drain of the keyboard layer: every other test says "nothing now".
-        held_ = !held_;
-        return held_ || wait_ms < 0;
-    }
-    KeyCode take_key() override {
-        if (queue_.empty()) throw ScriptExhausted{};
-        at_key.push_back(g_screen.cells);
-        KeyCode k = queue_.front();
-        queue_.pop_front();
-        held_ = true;
-        return k;
-    }
-    std::vector<Cells> at_key;  // the screen when each key was taken
-
-private:
-    std::deque<KeyCode> queue_;
-    bool held_ = false;
-};
-
 // Takes the screen at every terminal refresh, with the virtual time it happened at.
 class ScreenProbe final : public ScreenView {
 public:

@@ -14,15 +14,15 @@ const char* const kError = " Data transmission ERROR! Please check your system!"
 TEST_F(SelfRasterTest, WindowAndEscLeaveWithoutSending) {
     press({key_of_char('q'), keys::kEnter, keys::kEsc});
     run(self_ras);
-    ASSERT_EQ(kb_.at_key.size(), 3u);
-    const Cells& s = kb_.at_key[0];
+    ASSERT_EQ(keys_.reads.size(), 3u);
+    const Cells& s = keys_.reads[0].cells;
     expect_box(s, 17, 11, 63, 20, 0x1F);
     expect_text(s, 24, 11, "<< Changing Self Raster Mode >>", 0x9B);
     expect_box(s, 20, 13, 60, 15, 0x7F);
     expect_text(s, 22, 14, " Do you want to change Self Raster ? ", 0x70);
     expect_text(s, 21, 17, "'Y' Key : will change to user's SelfOSD!!", 0x1F);
     expect_text(s, 21, 18, "'N' Key : will return to full white!!", 0x1F);
-    EXPECT_TRUE(kb_.at_key[2] == kb_.at_key[0]);
+    EXPECT_TRUE(keys_.reads[2].cells == keys_.reads[0].cells);
     EXPECT_TRUE(frames_sent().empty());
     EXPECT_TRUE(clock_.sleeps.empty());
     expect_cleared(g_screen.cells, 16, 5, 63, 20);

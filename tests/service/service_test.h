@@ -35,14 +35,16 @@ protected:
     void restart() {
         screen_reset();
         keyboard_reset();
-        kb_ = KeyByKey{};
+        keys_.clear();
+        keys_.reads.clear();
+        keys_.set_pace(ScriptedKeys::Pace::OnePerPoll);
         probe_ = ScreenProbe{};
         clock_.sleeps.clear();
-        set_key_source(&kb_);
+        set_key_source(&keys_);
         set_screen_view(&probe_);
     }
     void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) kb_.push(k);
+        for (KeyCode k : ks) keys_.push(k);
     }
 
     // The bytes of every frame the monitor took (write transfers with a byte after the address).
@@ -53,7 +55,6 @@ protected:
     }
 
     SimBus bus_;
-    KeyByKey kb_;
     ScreenProbe probe_;
 };
 

@@ -10,66 +10,36 @@
 #include "shell/menu.h"
 #include "support/harness.h"
 
-class CheckedKeys final : public KeySource {
-public:
-    using Check = std::function<void()>;
-    bool wait_key(int wait_ms) override {
-        if (wait_ms >= 0) return !script_.empty() && std::holds_alternative<KeyCode>(script_.front());
-        while (!script_.empty() && std::holds_alternative<Check>(script_.front())) {
-            Check check = std::get<Check>(script_.front());
-            script_.pop_front();
-            check();
-        }
-        if (script_.empty()) throw ScriptExhausted{};
-        return true;
-    }
-    KeyCode take_key() override {
-        if (script_.empty() || !std::holds_alternative<KeyCode>(script_.front())) throw ScriptExhausted{};
-        KeyCode k = std::get<KeyCode>(script_.front());
-        script_.pop_front();
-        return k;
-    }
-    void key(KeyCode k) { script_.emplace_back(k); }
-    void check(Check c) { script_.emplace_back(std::move(c)); }
-    // Keys pushed by a check go straight after it.
-    void key_next(KeyCode k, std::size_t& at) { script_.insert(script_.begin() + static_cast<long>(at++), k); }
-
-private:
-    std::deque<std::variant<KeyCode, Check>> script_;
-};
-
 class ShellTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        set_key_source(&script_);
     }
 
     void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) script_.key(k);
+        for (KeyCode k : ks) keys_.push(k);
     }
     void press(KeyCode k, int times) {
-        for (int i = 0; i < times; ++i) script_.key(k);
+        for (int i = 0; i < times; ++i) keys_.push(k);
     }
     void type(std::string_view t) {
-        for (char c : t) script_.key(key_of_char(c));
+        for (char c : t) keys_.push(key_of_char(c));
     }
-    void then(CheckedKeys::Check c) { script_.check(std::move(c)); }
+    void then(ScriptedKeys::Check c) { keys_.check(std::move(c)); }
 
     // From the menu bar or an open pull-down menu: QUIT, Enter, Enter, 'Y'.
     void quit() {
         then([this] {
             std::size_t at = 0;
             for (int k = 1; k <= 6; ++k)
-                if (frame[static_cast<std::size_t>(k)].active != 0) script_.key_next(keys::kEsc, at);
-            for (int i = 0; i < (5 - Marrow_choice + 6) % 6; ++i) script_.key_next(keys::kRight, at);
-            script_.key_next(keys::kEnter, at);
-            script_.key_next(keys::kEnter, at);
-            script_.key_next(key_of_char('Y'), at);
+                if (frame[static_cast<std::size_t>(k)].active != 0) keys_.push_next(keys::kEsc, at);
+            for (int i = 0; i < (5 - Marrow_choice + 6) % 6; ++i) keys_.push_next(keys::kRight, at);
+            keys_.push_next(keys::kEnter, at);
+            keys_.push_next(keys::kEnter, at);
+            keys_.push_next(key_of_char('Y'), at);
         });
     }
 
-    CheckedKeys script_;
 };
 
 // Attribute of every cell of a 0-based rectangle equal to attr, and the characters spaces.

@@ -9,16 +9,50 @@
 #include "shell/menu.h"
 #include "shell/textscreen.h"
 
+void ScriptedKeys::push(KeyCode k, Check before) {
+    if (before) check(std::move(before));
+    push(k);
+}
+
+std::size_t ScriptedKeys::left() const {
+    std::size_t n = 0;
+    for (const Step& s : steps_) n += s.key.has_value();
+    return n;
+}
+
+void ScriptedKeys::run_checks() {
+    while (!steps_.empty() && !steps_.front().key) {
+        Check c = std::move(steps_.front().check);
+        steps_.pop_front();
+        if (c) c();
+    }
+}
+
 bool ScriptedKeys::wait_key(int wait_ms) {
-    if (!queue_.empty()) return true;
-    if (wait_ms < 0) throw ScriptExhausted{};
+    if (wait_ms < 0) {
+        // The system blocks: it has taken every key before the checks at the front.
+        run_checks();
+        if (steps_.empty()) throw ScriptExhausted{};
+        steps_.front().waiting = true;
+        return true;
+    }
+    if (steps_.empty() || !steps_.front().key) return false;  // a check holds back what follows
+    if (steps_.front().waiting) return true;
+    switch (pace_) {
+        case Pace::TypedAhead: return true;
+        case Pace::WhenBlocked: return false;
+        case Pace::OnePerPoll: handed_ = !handed_; return handed_;
+    }
     return false;
 }
 
 KeyCode ScriptedKeys::take_key() {
-    if (queue_.empty()) throw ScriptExhausted{};
-    KeyCode k = queue_.front();
-    queue_.pop_front();
+    if (steps_.empty() || !steps_.front().key) throw ScriptExhausted{};
+    if (on_take) on_take();
+    reads.push_back({g_screen.cells, g_screen.cursor_x, g_screen.cursor_y, cursor_shown()});
+    const KeyCode k = *steps_.front().key;
+    steps_.pop_front();
+    handed_ = true;
     return k;
 }
 

@@ -3,6 +3,7 @@
 // virtual clock and a recording speaker. A script that runs out of keys fails at once.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,17 +23,60 @@ struct ScriptExhausted {};
 // Thrown when virtual time runs past the limit: the system would wait for ever.
 struct VirtualTimeout {};
 
+// The screen as the system found it when it took a key.
+struct KeyRead {
+    std::array<Cell, screen_geom::kCells> cells;
+    int cursor_x, cursor_y;
+    bool cursor_visible;
+    const Cell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * screen_geom::kCols + x)]; }
+};
+
+// The one scripted keyboard of the tests: keys in order, with checks between them. A check
+// runs when the system has taken every key before it and blocks for the next one, so it sees
+// the screen exactly as the technician would at that moment. The pace says when a key is
+// there for the system's own key tests (which never block):
+//   TypedAhead   every scripted key is waiting at once, as if typed ahead;
+//   WhenBlocked  a key reaches the system only when it blocks for one (push_waiting excepted);
+//   OnePerPoll   one key waits per look at the keyboard: the next look sees nothing, the
+//                one after that the next key, so the screen can be taken at every key.
+// The screen is kept at every key taken (reads). A script that runs out fails the test.
 class ScriptedKeys final : public KeySource {
 public:
+    using Check = std::function<void()>;
+    enum class Pace { TypedAhead, WhenBlocked, OnePerPoll };
+
+    explicit ScriptedKeys(Pace pace = Pace::TypedAhead) : pace_(pace) {}
+    void set_pace(Pace pace) { pace_ = pace; }
+
     bool wait_key(int wait_ms) override;
     KeyCode take_key() override;
-    void push(KeyCode k) { queue_.push_back(k); }
-    void push_text(std::string_view text);  // plain characters, with US scan codes
-    std::size_t left() const { return queue_.size(); }
-    void clear() { queue_.clear(); }
+
+    void push(KeyCode k) { steps_.push_back({k, {}, false}); }
+    void push(KeyCode k, Check before);             // before runs just ahead of k
+    void push_text(std::string_view text);          // plain characters, with US scan codes
+    void push_waiting(KeyCode k) { steps_.push_back({k, {}, true}); }  // waiting at once, any pace
+    void check(Check c) { steps_.push_back({std::nullopt, std::move(c), false}); }
+    // From inside a check: puts k at position `at` of what is left and moves `at` on, so keys
+    // pushed by a check go straight after it.
+    void push_next(KeyCode k, std::size_t& at) {
+        steps_.insert(steps_.begin() + static_cast<long>(at++), Step{k, {}, false});
+    }
+    std::size_t left() const;  // keys not yet taken
+    void clear() { steps_.clear(); }
+
+    std::vector<KeyRead> reads;           // the screen at every key taken, in order
+    std::function<void()> on_take;        // called as each key is taken, before it is read
 
 private:
-    std::deque<KeyCode> queue_;
+    struct Step {
+        std::optional<KeyCode> key;  // nothing: a check
+        Check check;
+        bool waiting;  // handed to the system's key tests even before it blocks
+    };
+    void run_checks();
+    Pace pace_;
+    std::deque<Step> steps_;
+    bool handed_ = false;  // OnePerPoll: a key was handed to the last look
 };
 
 class VirtualClock final : public Clock {
