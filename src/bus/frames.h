@@ -7,6 +7,8 @@ inline constexpr std::uint8_t kFrameOpcode = 0x03;
 inline constexpr std::uint8_t kMemWriteCode = 0xE8;
 inline constexpr std::uint8_t kMemReadCode = 0xE7;
 inline constexpr int kBlockReadSize = 128;
+inline constexpr std::uint8_t kSetVcpLength = 0x84;  // bit 7 and four payload bytes
+inline constexpr std::uint8_t kVcpHighByte = 0x00;
 
 // Returns 1 when the display acknowledged all eight bytes, else 0. Waits 5 ms after the stop.
 int set_vcp(std::uint8_t vcp, std::uint8_t vcp_val);
@@ -15,7 +17,7 @@ int set_vcp(std::uint8_t vcp, std::uint8_t vcp_val);
 template <typename OnByte>
 void block_read(OnByte&& on_byte);
 void block_read_start();          // start with the read address
-int block_read_byte(bool last);   // SDA_HI, IIC_RECEIVE, IIC_MASTERACK(last)
+int block_read_byte(bool last);   // one byte; the master does not acknowledge the last
 void block_read_end();            // stop condition
 
 template <typename OnByte>

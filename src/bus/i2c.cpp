@@ -2,12 +2,12 @@
 #include "bus/i2c.h"
 
 #include "bus/lpt.h"
+#include "bus/transport.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
 namespace {
 
-constexpr unsigned kPresenceSettleMs = 5;  // after a presence check's stop
 constexpr unsigned kPresenceRetryMs = 50;  // between presence checks
 
 void delays(int n) {
@@ -96,12 +96,7 @@ void IIC_STOP() {
     SDA_HI();  // SDA rises while SCL is high: the stop condition
 }
 
-int presence_chk() {
-    const int level = IIC_START(kDisplayWrite);
-    IIC_STOP();
-    delay_ms(kPresenceSettleMs);
-    return level;
-}
+int presence_chk() { return bus_transport().presence_chk(); }
 
 bool presence_wait() {
     while (presence_chk() != 0) {

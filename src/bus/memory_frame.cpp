@@ -2,20 +2,26 @@
 
 #include "bus/frames.h"
 #include "bus/i2c.h"
+#include "bus/transport.h"
 
 int MemoryFrame::begin() {
     checksum_ = kDisplayWrite;
-    return IIC_START(kDisplayWrite);
+    return bus_transport().frame_begin();
 }
 
 int MemoryFrame::send(std::uint8_t byte) {
     checksum_ ^= byte;
-    return IIC_SEND(byte);
+    return bus_transport().frame_send(byte);
 }
 
-void MemoryFrame::end() {
-    IIC_SEND(checksum_);
-    IIC_STOP();
+int MemoryFrame::send_checksum() { return bus_transport().frame_checksum(checksum_); }
+
+void MemoryFrame::stop() { bus_transport().frame_stop(); }
+
+int MemoryFrame::end() {
+    const int level = send_checksum();
+    stop();
+    return level;
 }
 
 void open_memory_write(MemoryFrame& frame, std::uint8_t block, std::uint8_t address, int count) {

@@ -1,6 +1,8 @@
 #pragma once
-// Memory-write and memory-read frames, built in place: each byte goes to the bus the moment
-// it is formed and is folded into the frame's running XOR checksum, whatever its acknowledge.
+// Memory-write and memory-read frames, built in place: each byte is handed to the transport
+// the moment it is formed and is folded into the frame's running XOR checksum, whatever its
+// acknowledge. On the printer-port lines it goes to the bus at once; an I2C adapter queues
+// the bytes and sends the frame whole with its checksum.
 #include <cstdint>
 
 // The four 256-byte EEPROM blocks the display controller looks after, by device byte.
@@ -18,10 +20,15 @@ class MemoryFrame {
 public:
     // Start condition with the display's write address, which opens the checksum.
     int begin();
-    // One byte of the frame; returns its acknowledge level.
+    // One byte of the frame; returns its acknowledge level (0 while a whole-frame transport
+    // only queues it).
     int send(std::uint8_t byte);
-    // The checksum, then the stop condition.
-    void end();
+    // The checksum byte; its level is the whole frame's on a whole-frame transport.
+    int send_checksum();
+    // The stop condition, also for a frame given up before its checksum.
+    void stop();
+    // The checksum, then the stop condition; returns the checksum's level.
+    int end();
     std::uint8_t checksum() const { return checksum_; }
 
 private:

@@ -46,17 +46,15 @@ constexpr unsigned kErrorPauseMs = 1000;
 constexpr std::int8_t kErrorX = 10, kErrorY = 15;
 constexpr const char* kTransmissionError = " Data transmission ERROR! Please check your system!";
 
-// Sends the nine bytes and stops at the first one not acknowledged. True when all were.
-bool send_self_raster(std::uint8_t value) {
-    std::array<std::uint8_t, 9> frame{};
-    for (std::size_t i = 0; i < kSelfRasterHead.size(); ++i) frame[i] = kSelfRasterHead[i];
-    frame[7] = value;
-    frame[8] = static_cast<std::uint8_t>(kSelfRasterHeadXor ^ value);
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        const int level = i == 0 ? IIC_START(frame[i]) : IIC_SEND(frame[i]);
-        if (level != 0) return false;
-    }
-    return true;
+// Sends the nine bytes and stops sending at the first one not acknowledged; the caller
+// ends the transfer. True when all were acknowledged.
+bool send_self_raster(MemoryFrame& frame, std::uint8_t value) {
+    if (frame.begin() != 0) return false;
+    for (std::size_t i = 1; i < kSelfRasterHead.size(); ++i)
+        if (frame.send(kSelfRasterHead[i]) != 0) return false;
+    if (frame.send(value) != 0) return false;
+    // The running checksum is the precomputed one: the head's XOR with the data byte.
+    return frame.send_checksum() == 0;
 }
 
 }  // namespace
@@ -74,12 +72,13 @@ void self_ras() {
         }
     }
     if (chosen && presence_wait()) {
-        if (send_self_raster(value)) {
-            IIC_STOP();
+        MemoryFrame frame;
+        if (send_self_raster(frame, value)) {
+            frame.stop();
             delay_ms(kWrittenSettleMs);
         } else {
             message(kErrorX, kErrorY, kTransmissionError);
-            IIC_STOP();
+            frame.stop();
             delay_ms(kErrorPauseMs);
         }
     }

@@ -1,0 +1,44 @@
+#pragma once
+// The message-level seam under the display's frames. A transport carries the presence
+// check, the Set-VCP frame, the memory frames and the block read to the display: the
+// line-level master clocks each bit out on the printer-port lines, an I2C adapter sends each
+// frame as one message. The frames and their callers do not know which one is in use.
+#include <cstdint>
+#include <string>
+
+class BusTransport {
+public:
+    virtual ~BusTransport() = default;
+
+    // Start and address, stop, 5 ms pause: 0 when the display acknowledged.
+    virtual int presence_chk() = 0;
+    // A whole Set-VCP frame and its 5 ms pause: 1 when the display took every byte.
+    virtual int set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) = 0;
+
+    // A memory frame in parts. frame_begin opens it with the write address, frame_send adds
+    // one byte, frame_checksum the last one; each returns the acknowledge level known so far
+    // (a transport that sends the frame whole says 0 until the checksum, which sends it).
+    // frame_stop ends the transfer, also one given up before its checksum.
+    virtual int frame_begin() = 0;
+    virtual int frame_send(std::uint8_t byte) = 0;
+    virtual int frame_checksum(std::uint8_t checksum) = 0;
+    virtual void frame_stop() = 0;
+
+    // The block read at the read address: start, 128 bytes (the last one not acknowledged
+    // by the master), stop. Bytes that did not come back read as a released line: 0xFF.
+    virtual void block_read_start() = 0;
+    virtual int block_read_byte(bool last) = 0;
+    virtual void block_read_end() = 0;
+};
+
+// The transport in use; nullptr puts back the line-level master (the default).
+void set_bus_transport(BusTransport* transport);
+BusTransport& bus_transport();
+
+// Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
+// for the notice of a presence wait that gets no answer. Empty: no known reason.
+void set_bus_silence_reason(std::string reason);
+const std::string& bus_silence_reason();
+
+// Both back to the start of a run (tests).
+void bus_transport_reset();
