@@ -1,0 +1,240 @@
+// The frames over i2c-dev, through the system-call seam: a simulated kernel adapter clocks
+// each message onto the simulated monitor's lines, so the monitor's own log shows what an
+// adapter would have put on the wire.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "bus/frames.h"
+#include "bus/i2c.h"
+#include "bus/memory_frame.h"
+#include "bus/transport.h"
+#include "platform/i2c_dev.h"
+#include "platform/syscalls.h"
+#include "sim/kernel_i2c.h"
+#include "support/sim_bus.h"
+#include "support/sim_i2c.h"
+
+namespace {
+
+class I2cDevTest : public SimBusTest {
+protected:
+    void TearDown() override {
+        bus_transport_reset();
+        set_syscalls(nullptr);
+        SimBusTest::TearDown();
+    }
+};
+
+// One of each frame kind, as the screens send them, and what came back.
+struct Exchange {
+    int presence = -1;
+    int vcp = -1;
+    int write_level = -1;
+    Bytes read;
+};
+
+Exchange every_frame_kind() {
+    Exchange x;
+    x.presence = presence_chk();
+    x.vcp = set_vcp(0x10, 0x42);
+    MemoryFrame frame;
+    open_memory_write(frame, 0xAE, 0x80, 16);
+    for (int i = 0; i < 16; ++i) frame.send(static_cast<std::uint8_t>(0xA0 + i));
+    x.write_level = frame.end();
+    send_memory_read(0xAE, 0x80);
+    block_read([&](int, int b) { x.read.push_back(static_cast<std::uint8_t>(b)); });
+    return x;
+}
+
+// The monitor's log of one run: frames with their verdicts, reads, presence checks.
+struct MonitorLog {
+    std::vector<Bytes> frames;
+    std::vector<bool> accepted;
+    std::vector<Bytes> reads;
+    int presence_checks = 0;
+    bool operator==(const MonitorLog&) const = default;
+};
+
+MonitorLog log_of(SimBus& bus) {
+    MonitorLog l;
+    for (const SimFrame& f : bus.frames()) {
+        l.frames.push_back(f.bytes);
+        l.accepted.push_back(f.accepted);
+    }
+    l.reads = bus.block_reads();
+    l.presence_checks = bus.presence_checks();
+    return l;
+}
+
+TEST_F(I2cDevTest, EveryFrameKindReachesTheMonitorAsFromTheLineMaster) {
+    const Exchange by_lines = every_frame_kind();
+    const MonitorLog lines_log = log_of(sim());
+    ASSERT_EQ(lines_log.frames.size(), 3u);
+    ASSERT_EQ(lines_log.presence_checks, 1);
+
+    sim().reset();
+    SimI2c i2c(sim());
+    const Exchange by_adapter = every_frame_kind();
+    EXPECT_EQ(log_of(sim()), lines_log);
+
+    EXPECT_EQ(by_adapter.presence, 0);
+    EXPECT_EQ(by_adapter.vcp, 1);
+    EXPECT_EQ(by_adapter.write_level, 0);
+    EXPECT_EQ(by_adapter.read, by_lines.read);
+    EXPECT_EQ(sim().vcp(0x10), 0x42);
+    EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x80, 3), (Bytes{0xA0, 0xA1, 0xA2}));
+    EXPECT_EQ(i2c.kernel().log().rdwr_calls, 5);  // one message a frame
+    EXPECT_TRUE(sim().lines_released());
+}
+
+// A refused address or byte fails the whole frame; the callers see what a refused frame
+// on the lines gives them.
+TEST_F(I2cDevTest, ARefusedAddressOrByteFailsTheWholeFrame) {
+    const struct {
+        const char* name;
+        NackFault nack;
+        int err;
+    } cases[] = {
+        {"address of the Set-VCP frame", {1, 0}, ENXIO},
+        {"its VCP code", {1, 4}, EREMOTEIO},
+        {"its checksum", {1, 7}, EREMOTEIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFaults f;
+        f.nacks = {c.nack};
+        sim().reset(f);
+        SimI2c i2c(sim());
+        EXPECT_EQ(set_vcp(0x12, 0x34), 0);
+        EXPECT_EQ(i2c.transport().last_error(), c.err);
+        EXPECT_EQ(sim().vcp(0x12), sim::kVcpUnset);
+        EXPECT_TRUE(sim().lines_released());
+        EXPECT_EQ(set_vcp(0x12, 0x34), 1);  // each fault fires once
+    }
+}
+
+TEST_F(I2cDevTest, MemoryFramesQueueTheirBytesAndReportTheFrameAtTheChecksum) {
+    SimFaults f;
+    f.nacks = {{1, 8}};  // the data byte of the self-raster frame
+    sim().reset(f);
+    SimI2c i2c(sim());
+    MemoryFrame frame;
+    open_memory_write(frame, 0xAE, 0x7A, 1);
+    EXPECT_EQ(frame.send(0x00), 0) << "queued, not yet on the wire";
+    EXPECT_TRUE(sim().frames().empty());
+    EXPECT_EQ(frame.end(), 1);
+    ASSERT_EQ(sim().frames().size(), 1u);
+    EXPECT_FALSE(sim().frames()[0].accepted);
+    // A frame given up before its checksum never reaches the wire.
+    MemoryFrame dropped;
+    open_memory_write(dropped, 0xAE, 0x7A, 1);
+    dropped.stop();
+    EXPECT_EQ(sim().frames().size(), 1u);
+}
+
+TEST_F(I2cDevTest, SilentBusReadsAsReleasedLines) {
+    sim().reset(SimFaults{.absent = true});
+    SimI2c i2c(sim());
+    EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(i2c.transport().last_error(), ENXIO);
+    EXPECT_EQ(set_vcp(0xE0, 0), 0);
+    send_memory_read(0xAE, 0x80);
+    int ff = 0;
+    block_read([&](int, int b) { ff += b == 0xFF; });
+    EXPECT_EQ(ff, 128);
+}
+
+// Drivers that refuse combined transfers, or zero-length messages, get the fallbacks; the
+// monitor sees the same frames.
+TEST_F(I2cDevTest, FallbacksForDriversWithoutCombinedTransfersOrZeroLengthWrites) {
+    const struct {
+        const char* name;
+        bool rdwr, zero_length;
+        bool plain_expected;
+    } cases[] = {
+        {"no I2C_RDWR", false, true, true},
+        {"no zero-length message", true, false, false},
+        {"neither", false, false, true},
+    };
+    const Exchange by_lines = every_frame_kind();
+    const MonitorLog lines_log = log_of(sim());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().reset();
+        SimI2c i2c(sim(), SimAdapter{.path = SimI2c::kPath, .rdwr = c.rdwr, .zero_length = c.zero_length});
+        const Exchange x = every_frame_kind();
+        EXPECT_EQ(x.presence, 0);
+        EXPECT_EQ(x.vcp, 1);
+        EXPECT_EQ(x.write_level, 0);
+        EXPECT_EQ(x.read, by_lines.read);
+        EXPECT_EQ(i2c.device().combined_transfers(), !c.plain_expected);
+        EXPECT_EQ(i2c.kernel().log().plain_writes > 0, c.plain_expected);
+        // The presence check became a one-byte read: no address-only transfer, one more read.
+        MonitorLog l = log_of(sim());
+        EXPECT_EQ(l.presence_checks, 0);
+        ASSERT_EQ(l.reads.size(), 2u);
+        EXPECT_EQ(l.reads[0].size(), 1u);
+        l.reads.erase(l.reads.begin());
+        l.presence_checks = lines_log.presence_checks;
+        EXPECT_EQ(l, lines_log);
+    }
+}
+
+TEST_F(I2cDevTest, AdapterTimeoutAndRetriesAreSet) {
+    SimI2c i2c(sim());
+    EXPECT_EQ(i2c.kernel().log().timeout_10ms, static_cast<long>(i2c_dev::kTimeout10Ms));
+    EXPECT_EQ(i2c.kernel().log().retries, static_cast<long>(i2c_dev::kRetries));
+}
+
+// A driver that sleeps in a transfer is woken by the alarm; no call waits unbounded.
+TEST_F(I2cDevTest, ASleepingDriverIsInterruptedByTheAlarm) {
+    SimI2c i2c(sim(), SimAdapter{.path = SimI2c::kPath, .hangs = true});
+    EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(set_vcp(0x10, 1), 0);
+    send_memory_read(0xAE, 0x80);
+    block_read([](int, int) {});
+    EXPECT_EQ(i2c.kernel().log().unbounded_waits, 0);
+    EXPECT_EQ(i2c.kernel().log().interrupted, 4);
+}
+
+// Each way an adapter cannot be used says so in one line, with what to do.
+TEST_F(I2cDevTest, OpenFailuresSayWhyAndWhatToDo) {
+    const struct {
+        const char* name;
+        SimAdapter adapter;
+        std::string text;
+    } cases[] = {
+        {"no such device", {.path = "/dev/i2c-9", .open_errno = ENOENT},
+         "/dev/i2c-9 does not exist: load the i2c-dev module (sudo modprobe i2c-dev)"},
+        {"permission denied", {.path = "/dev/i2c-9", .open_errno = EACCES},
+         "/dev/i2c-9: permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)"},
+        {"not an adapter", {.path = "/dev/i2c-9", .is_adapter = false}, "/dev/i2c-9 is not an I2C adapter"},
+        {"SMBus only", {.path = "/dev/i2c-9", .plain_i2c = false},
+         "/dev/i2c-9: the adapter does SMBus only, not plain I2C; use another adapter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimI2cKernel kernel;
+        kernel.add(c.adapter);
+        set_syscalls(&kernel);
+        I2cDevice dev;
+        EXPECT_FALSE(dev.open(i2c_device_path("9")));
+        EXPECT_EQ(dev.error(), c.text);
+        EXPECT_EQ(dev.error().find('\n'), std::string::npos);
+        EXPECT_EQ(kernel.log().open_fds, 0) << "a refused adapter is closed again";
+        set_syscalls(nullptr);
+    }
+}
+
+TEST(I2cDevicePath, NumberNameOrPath) {
+    EXPECT_EQ(i2c_device_path("3"), "/dev/i2c-3");
+    EXPECT_EQ(i2c_device_path("i2c-12"), "/dev/i2c-12");
+    EXPECT_EQ(i2c_device_path("/dev/i2c-5"), "/dev/i2c-5");
+    EXPECT_EQ(i2c_device_path("./i2c-x"), "./i2c-x");
+    EXPECT_EQ(i2c_device_path("2", "/tmp/dev"), "/tmp/dev/i2c-2");
+}
+
+}  // namespace

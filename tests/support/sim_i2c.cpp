@@ -1,0 +1,22 @@
+#include "support/sim_i2c.h"
+
+#include <gtest/gtest.h>
+
+#include "bus/transport.h"
+#include "platform/syscalls.h"
+
+SimI2c::SimI2c(SimBus& bus, SimAdapter adapter) {
+    if (adapter.path.empty()) adapter.path = kPath;
+    adapter.on_port_backend = true;  // follows the monitor when the test resets it
+    (void)bus;
+    adapter_ = &kernel_.add(std::move(adapter));
+    set_syscalls(&kernel_);
+    if (!device_.open(adapter_->path)) ADD_FAILURE() << "cannot open the simulated adapter: " << device_.error();
+    set_bus_transport(&transport_);
+}
+
+SimI2c::~SimI2c() {
+    set_bus_transport(nullptr);
+    device_.close();
+    set_syscalls(nullptr);
+}
