@@ -65,8 +65,8 @@ TEST_F(OverI2cTest, EdidWriteAndVerify) {
     waits.insert(waits.end(), 8, 50);
     waits.push_back(100);
     EXPECT_EQ(clock_.sleeps, waits);
-    ASSERT_EQ(kb_.at_key.size(), 1u);
-    expect_text(kb_.at_key[0], 61, 19, "EDID Write OK !!", 0x9F);
+    ASSERT_EQ(keys_.reads.size(), 1u);
+    expect_text(keys_.reads[0].cells, 61, 19, "EDID Write OK !!", 0x9F);
 
     // Written bytes appear as they are queued, before their frame goes out whole.
     bool before_frame = false;
@@ -82,22 +82,22 @@ TEST_F(OverI2cTest, EdidVerifyCountsTheBytesOfARefusedFrame) {
     bus_.faults().nacks = {{3, 12}};  // a data byte of the third write frame
     press({keys::kEnter});
     run(qz4_edid);
-    ASSERT_EQ(kb_.at_key.size(), 1u);
-    expect_text(kb_.at_key[0], 61, 19, "Error bytes =  16", 0x9D);
+    ASSERT_EQ(keys_.reads.size(), 1u);
+    expect_text(keys_.reads[0].cells, 61, 19, "Error bytes =  16", 0x9D);
 }
 
 TEST_F(OverI2cTest, ReadoutShowsTheBlocks) {
     press({keys::kEnter});
     run(qz4_eeprom1);
     EXPECT_EQ(bus_.block_reads().size(), 4u);
-    ASSERT_EQ(kb_.at_key.size(), 1u);
+    ASSERT_EQ(keys_.reads.size(), 1u);
     std::string first_row;
     for (int i = 0; i < 16; ++i) {
         char b[4];
         std::snprintf(b, sizeof b, "%02X", bus_.monitor().eeprom_at(0xA8, static_cast<std::uint8_t>(i)));
         first_row += b;
     }
-    expect_text(kb_.at_key[0], 7, 6, first_row, 0x1F);
+    expect_text(keys_.reads[0].cells, 7, 6, first_row, 0x1F);
 }
 
 TEST_F(OverI2cTest, SelfRasterRefusedShowsTheError) {

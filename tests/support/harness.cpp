@@ -2,10 +2,12 @@
 
 #include "adjust/state.h"
 #include "bus/lpt.h"
+#include "bus/transport.h"
 #include "platform/port_registers.h"
 #include "model/files.h"
 #include "platform/display.h"
 #include "platform/keydecode.h"
+#include "platform/syscalls.h"
 #include "shell/menu.h"
 #include "shell/textscreen.h"
 
@@ -109,7 +111,9 @@ void reset_system_state() {
     keyboard_reset();
     set_screen_view(nullptr);
     set_port_backend(nullptr);
+    set_syscalls(nullptr);
     lpt_reset();
+    bus_transport_reset();
     mkeycheck_reset();
     menu_reset();
     adjust_state_reset();
