@@ -37,7 +37,10 @@ struct PortSetup::Impl {
         set_port_backend(nullptr);
         if (monitor && !state_path.empty() && !save_monitor_state(state_path, *monitor))
             std::fprintf(stderr, "iicadj: cannot save monitor state %s\n", state_path.c_str());
-        trace.close();
+        if (!trace.close()) {
+            std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
+            raise_exit_status(kFileNotWrittenStatus);
+        }
         if (ppdev) ppdev->release();
     }
 };
@@ -52,7 +55,7 @@ void PortSetup::finish_at_exit() {
 
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
-    if (!opts.trace.empty() && !s.trace.open(opts.trace)) setup_failed("cannot write trace " + opts.trace);
+    if (!opts.trace.empty() && !s.trace.open(opts.trace)) setup_failed(s.trace.error());
     PortRegisters* backend = nullptr;
     if (opts.simulate) {
         SimFaults faults;

@@ -4,10 +4,13 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/vcd_trace.h"
 
 namespace {
 RealClock g_real;
 Clock* g_clock = nullptr;
+std::uint64_t g_waited_us = 0;
+constexpr std::uint64_t kUsPerMs = 1000;
 }  // namespace
 
 void set_clock(Clock* c) { g_clock = c; }
@@ -15,8 +18,12 @@ Clock& active_clock() { return g_clock != nullptr ? *g_clock : g_real; }
 
 void delay_ms(unsigned ms) {
     display_refresh();
+    flush_open_traces();
+    g_waited_us += ms * kUsPerMs;
     active_clock().sleep_ms(ms);
 }
+
+std::uint64_t waited_us() { return g_waited_us; }
 
 std::uint64_t now_us() { return active_clock().now_us(); }
 

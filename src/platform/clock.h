@@ -13,8 +13,11 @@ public:
 void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& active_clock();
 
-void delay_ms(unsigned ms);    // brings the terminal up to date, then waits
+void delay_ms(unsigned ms);    // brings the terminal and the traces up to date, then waits
 std::uint64_t now_us();
+// The time the program has waited in delay_ms since it started, whatever the clock: the
+// simulated bus's trace time, which must not depend on how fast the program runs.
+std::uint64_t waited_us();
 
 // The real monotonic clock; sleeps, never spins.
 class RealClock final : public Clock {

@@ -19,3 +19,10 @@ void set_exit_handler(ExitHandler* handler);  // nullptr: the real exit
 // restore, the printer-port release. Registered callbacks run once, newest first.
 void at_program_exit(void (*fn)());
 void run_exit_hooks();
+
+// The status of a run that could not keep a file it was asked to write (a trace, the
+// simulated monitor's state): the same as a refused start-up.
+inline constexpr int kFileNotWrittenStatus = 2;
+// Called (by an exit hook or before) when such a file was lost: the program then ends with
+// status at least `status` instead of the one asked for.
+void raise_exit_status(int status);

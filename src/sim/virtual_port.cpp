@@ -14,12 +14,12 @@ VirtualPort::VirtualPort(SimMonitor& monitor) : monitor_(monitor) { settle(); }
 
 void VirtualPort::attach_trace(VcdTrace* trace) {
     trace_ = trace;
-    clock_start_us_ = now_us();
+    waited_start_us_ = waited_us();
     units_start_ = delay_units_;
 }
 
 std::uint64_t VirtualPort::trace_time_us() const {
-    return VcdTrace::kIdleGapUs + (now_us() - clock_start_us_) + (delay_units_ - units_start_) * kDelayUs;
+    return VcdTrace::kIdleGapUs + (waited_us() - waited_start_us_) + (delay_units_ - units_start_) * kDelayUs;
 }
 
 void VirtualPort::write_data(std::uint8_t value) {

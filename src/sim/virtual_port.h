@@ -28,8 +28,9 @@ public:
     std::uint64_t writes() const { return writes_; }
     std::uint64_t reads() const { return reads_; }
 
-    // Records the lines into trace (nullptr: no trace). Trace time is the platform clock
-    // (which moves with millisecond delays) plus the `Delay` units counted.
+    // Records the lines into trace (nullptr: no trace). Trace time is the program's own
+    // millisecond waits plus one microsecond per `Delay` unit, never the time the program
+    // takes to run: the same keys give the same trace, and edges lie the Delay counts apart.
     void attach_trace(VcdTrace* trace);
     std::uint64_t trace_time_us() const;
 
@@ -44,6 +45,6 @@ private:
     std::uint64_t delay_units_ = 0;
     std::uint64_t writes_ = 0;
     std::uint64_t reads_ = 0;
-    std::uint64_t clock_start_us_ = 0;
+    std::uint64_t waited_start_us_ = 0;
     std::uint64_t units_start_ = 0;
 };
