@@ -13,6 +13,9 @@ constexpr char kSclId = '!';
 constexpr char kSdaId = '"';
 constexpr std::size_t kBufferBytes = 1 << 16;
 constexpr std::uint64_t kUsPerSecond = 1'000'000;
+constexpr std::size_t kShortenedListed = 100;  // idle stretches named one by one at the end
+
+using ull = unsigned long long;
 
 // The traces open in this process, so that a wait can flush them all. A run has one; the
 // slots are only a bound.
@@ -67,12 +70,15 @@ bool VcdTrace::open_stream(std::FILE* stream, const std::string& name) {
     error_.clear();
     std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferBytes);
     scl_ = sda_ = true;
-    last_t_ = last_in_ = skipped_ = 0;
+    last_t_ = last_in_ = skipped_ = shortened_count_ = 0;
+    shortened_.clear();
     any_change_ = false;
     check(std::fprintf(file_.get(),
                        "$date %s $end\n"
                        "$version iicadj %s bus trace $end\n"
                        "$timescale 1 us $end\n"
+                       "$comment idle stretches over %llu s are written as %llu s; the end of the file"
+                       " lists their real lengths $end\n"
                        "$scope module bus $end\n"
                        "$var wire 1 %c SCL $end\n"
                        "$var wire 1 %c SDA $end\n"
@@ -80,7 +86,8 @@ bool VcdTrace::open_stream(std::FILE* stream, const std::string& name) {
                        "$enddefinitions $end\n"
                        "#0\n"
                        "$dumpvars\n1%c\n1%c\n$end\n",
-                       date_now().c_str(), kIicadjVersion, kSclId, kSdaId, kSclId, kSdaId));
+                       date_now().c_str(), kIicadjVersion, static_cast<ull>(kMaxIdleUs / kUsPerSecond),
+                       static_cast<ull>(kMaxIdleUs / kUsPerSecond), kSclId, kSdaId, kSclId, kSdaId));
     flush();  // a file that cannot take the header is refused now, before the run
     if (failed()) {
         file_.reset();
@@ -104,7 +111,17 @@ bool VcdTrace::close() {
     if (!file_) return !failed();
     delist(this);
     // One more instant so that a viewer shows the last levels for a while.
-    if (!failed()) check(std::fprintf(file_.get(), "#%llu\n", static_cast<unsigned long long>(last_t_ + kIdleGapUs)));
+    if (!failed()) check(std::fprintf(file_.get(), "#%llu\n", static_cast<ull>(last_t_ + kIdleGapUs)));
+    if (!failed() && shortened_count_ > 0) {
+        check(std::fprintf(file_.get(), "$comment idle stretches written as %llu s, real lengths:",
+                           static_cast<ull>(kMaxIdleUs / kUsPerSecond)));
+        for (const auto& [at, idle] : shortened_)
+            check(std::fprintf(file_.get(), " %llu.%06llu s before #%llu", static_cast<ull>(idle / kUsPerSecond),
+                               static_cast<ull>(idle % kUsPerSecond), static_cast<ull>(at)));
+        if (shortened_count_ > shortened_.size())
+            check(std::fprintf(file_.get(), " and %llu more", static_cast<ull>(shortened_count_ - shortened_.size())));
+        check(std::fprintf(file_.get(), " $end\n"));
+    }
     flush();
     errno = 0;
     const int closed = std::fclose(file_.release());
@@ -115,20 +132,18 @@ bool VcdTrace::close() {
 void VcdTrace::change_at(std::uint64_t t_us, char id, bool level) {
     std::uint64_t t = t_us < kIdleGapUs ? kIdleGapUs : t_us;
     if (any_change_ && t > last_in_ && t - last_in_ > kMaxIdleUs) {
-        // A long quiet bus: noted, then written as the longest stretch kept as it is.
+        // A long quiet bus, written as the longest stretch kept as it is.
         const std::uint64_t idle = t - last_in_;
-        check(std::fprintf(file_.get(), "$comment idle %llu.%06llu s, written as %llu s $end\n",
-                           static_cast<unsigned long long>(idle / kUsPerSecond),
-                           static_cast<unsigned long long>(idle % kUsPerSecond),
-                           static_cast<unsigned long long>(kMaxIdleUs / kUsPerSecond)));
         skipped_ += idle - kMaxIdleUs;
+        if (shortened_.size() < kShortenedListed) shortened_.emplace_back(t - skipped_, idle);
+        ++shortened_count_;
     }
     last_in_ = t;
     t -= skipped_;
     if (any_change_ && t <= last_t_) t = last_t_ + 1;
     any_change_ = true;
     last_t_ = t;
-    check(std::fprintf(file_.get(), "#%llu\n%c%c\n", static_cast<unsigned long long>(t), level ? '1' : '0', id));
+    check(std::fprintf(file_.get(), "#%llu\n%c%c\n", static_cast<ull>(t), level ? '1' : '0', id));
 }
 
 void VcdTrace::record(std::uint64_t t_us, bool scl, bool sda) {

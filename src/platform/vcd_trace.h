@@ -7,11 +7,14 @@
 // The file is written as the bus runs: it is flushed after every stop condition and before
 // every wait of the program, so it can be watched while it grows and a crash loses at most
 // the frame in progress. Decoders expand a VCD into samples, so an idle stretch longer than
-// kMaxIdleUs is written as kMaxIdleUs, with a $comment that gives its real length.
+// kMaxIdleUs is written as kMaxIdleUs; a $comment after the last instant gives the real
+// lengths (sigrok-cli stops reading at a $comment among the changes, not after them).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/port_registers.h"
 
@@ -59,6 +62,9 @@ private:
     std::uint64_t last_t_ = 0;    // written time of the last change
     std::uint64_t last_in_ = 0;   // time given for the last change
     std::uint64_t skipped_ = 0;   // idle time left out of the written times so far
+    // Shortened idle stretches: written time of their end, real length; the first few.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> shortened_;
+    std::uint64_t shortened_count_ = 0;
     bool any_change_ = false;
 };
 

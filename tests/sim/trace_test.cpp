@@ -2,11 +2,14 @@
 // the VCD file itself.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "bus/frames.h"
 #include "bus/i2c.h"
+#include "platform/clock.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 
@@ -111,6 +114,79 @@ TEST_F(TraceTest, VcdHasBothLinesIdleFirstAndStrictlyIncreasingTimes) {
         }
     }
     EXPECT_GE(first_change, 100);  // an idle gap before the first start
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(TraceTest, LongIdleStretchIsNotedAndWrittenShortSoDecodersStayQuick) {
+    ASSERT_TRUE(sim().start_trace(path_));
+    set_vcp(0xE0, 0);
+    delay_ms(10 * 60 * 1000);  // ten minutes at a menu
+    set_vcp(0xE2, 0);
+    delay_ms(30);              // a wait of the program's own stays as it is
+    set_vcp(0xE0, 0);
+    sim().stop_trace();
+    const std::string text = read_all(path_);
+    EXPECT_NE(text.find("$comment idle stretches written as 10 s, real lengths: 600.005015 s before #"),
+              std::string::npos)
+        << text.substr(text.size() - 200);
+    std::istringstream lines(text.substr(text.find("$enddefinitions")));
+    long long last = -1, longest = 0;
+    int waits_of_35ms = 0;  // 30 ms and the frame's own 5 ms settling wait, plus Delay units
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("#")) continue;
+        const long long t = std::stoll(line.substr(1));
+        if (last >= 0) longest = std::max(longest, t - last);
+        if (last >= 0 && t - last >= 35'000 && t - last < 35'100) ++waits_of_35ms;
+        last = t;
+    }
+    EXPECT_LE(longest, static_cast<long long>(VcdTrace::kMaxIdleUs) + 100);
+    EXPECT_EQ(waits_of_35ms, 1);
+    if (!sigrok_available()) return;
+    const DecodedBus bus = decode_i2c_trace(path_);
+    ASSERT_TRUE(bus.ok) << bus.error;
+    ASSERT_EQ(bus.transfers.size(), 3u);
+    EXPECT_EQ(bus.transfers[1].bytes[3], 0xE2);
+}
+
+// A stream that takes *room bytes and then fails as a full disk does.
+std::FILE* disk_with_room(std::size_t* room) {
+    cookie_io_functions_t io{};
+    io.write = [](void* c, const char*, std::size_t n) -> ssize_t {
+        auto* left = static_cast<std::size_t*>(c);
+        if (n > *left) {
+            errno = ENOSPC;
+            return -1;
+        }
+        *left -= n;
+        return static_cast<ssize_t>(n);
+    };
+    return fopencookie(room, "w", io);
+}
+
+TEST_F(TraceTest, WriteFailuresAreKeptAndReported) {
+    std::size_t small = 10, larger = 600;
+    VcdTrace no_room;
+    EXPECT_FALSE(no_room.open_stream(disk_with_room(&small), "t.vcd"));  // not even the header
+    EXPECT_EQ(no_room.error(), "cannot write trace t.vcd: No space left on device");
+
+    VcdTrace some_room;
+    ASSERT_TRUE(some_room.open_stream(disk_with_room(&larger), "t.vcd"));
+    EXPECT_FALSE(some_room.failed());
+    for (int i = 0; i < 200; ++i) some_room.record(static_cast<std::uint64_t>(200 + i), i % 2 == 0, true);
+    some_room.flush();
+    EXPECT_TRUE(some_room.failed());
+    EXPECT_FALSE(some_room.close());
+    EXPECT_EQ(some_room.error(), "cannot write trace t.vcd: No space left on device");
+
+    VcdTrace fine;
+    ASSERT_TRUE(fine.open(path_));
+    fine.record(200, false, true);
+    EXPECT_TRUE(fine.close());
+    EXPECT_FALSE(fine.failed());
 }
 
 }  // namespace

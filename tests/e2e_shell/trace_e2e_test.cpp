@@ -1,0 +1,141 @@
+// build/iicadj --trace in tmux: the trace grows while the program runs, a killed run leaves
+// a decodable trace, two runs with the same keys give the same trace, and a trace that
+// cannot be written is reported with status 2.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/sim_bus.h"
+#include "support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The part of a trace after its header: the header carries the date of the run.
+std::string body(const std::string& vcd) {
+    const auto at = vcd.find("$enddefinitions");
+    return at == std::string::npos ? std::string() : vcd.substr(at);
+}
+
+class TraceE2E : public ::testing::Test {
+protected:
+    std::unique_ptr<TmuxSession> start(const std::string& before_exec, const std::string& args) {
+        const std::string cmd = "sh -c '" + before_exec + " echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
+                                " --simulate " + args + " 2> stderr.txt'";
+        auto s = std::make_unique<TmuxSession>(cmd);
+        EXPECT_TRUE(s->started());
+        std::error_code ec;
+        if (fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK"))
+            fs::copy(IICADJ_DEMO_DIR, s->workdir(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+        return s;
+    }
+
+    // COMMAND, DEGAUSS, 'Y': one presence check and one Set-VCP frame, then the result line.
+    static void degauss(TmuxSession& s) {
+        ASSERT_TRUE(s.wait_for("MENU Move", 5000));
+        s.keys({"e"});
+        ASSERT_TRUE(s.wait_for("DEGAUSS"));
+        s.keys({"u"});
+        ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS"));
+        s.keys({"y"});
+        ASSERT_TRUE(s.wait_for("degaussed", 8000));
+        s.settle();
+    }
+
+    static void quit(TmuxSession& s) {
+        s.keys({"Escape", "Escape", "Left", "Enter", "Enter"});
+        ASSERT_TRUE(s.wait_for("EXIT ADJUSTMENT"));
+        s.keys({"y"});
+    }
+
+    static int pid_of(TmuxSession& s) {
+        int pid = 0;
+        std::ifstream(fs::path(s.workdir()) / "iicadj.pid") >> pid;
+        return pid;
+    }
+};
+
+TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKeys) {
+    if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";
+    auto killed = start("", "--trace t.vcd");
+    degauss(*killed);
+    const fs::path path = fs::path(killed->workdir()) / "t.vcd";
+    // Still running: the frames are already in the file.
+    DecodedBus live = decode_i2c_trace(path.string());
+    ASSERT_TRUE(live.ok) << live.error;
+    ASSERT_EQ(live.transfers.size(), 2u);
+    EXPECT_EQ(live.transfers[1].bytes, (Bytes{0x50, 0x84, 0x03, 0x00, 0x00, 0x00, 0xB9}));
+    const int pid = pid_of(*killed);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(killed->wait_exit(), 128 + SIGKILL);
+    const DecodedBus after = decode_i2c_trace(path.string());
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.transfers.size(), 2u);
+    const std::string killed_trace = slurp(path);
+    EXPECT_NE(killed_trace.find("$date "), std::string::npos);
+    EXPECT_NE(killed_trace.find("$version iicadj "), std::string::npos);
+
+    auto again = start("", "--trace t.vcd");
+    degauss(*again);
+    quit(*again);
+    EXPECT_EQ(again->wait_exit(), 1);
+    std::string full = body(slurp(fs::path(again->workdir()) / "t.vcd"));
+    // The closing instant is what the killed run could not write.
+    ASSERT_TRUE(full.ends_with("\n"));
+    const std::string without_end = full.substr(0, full.rfind('#'));
+    EXPECT_EQ(body(killed_trace), without_end);
+
+    // Between edges only Delay counts and the program's millisecond waits: a bit's phases
+    // are a few units apart; the presence check's settling wait is 5 ms plus a few units.
+    std::istringstream lines(without_end);
+    long long last = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("#")) continue;
+        const long long t = std::stoll(line.substr(1));
+        if (last > 0) {
+            const long long gap = t - last;
+            EXPECT_TRUE(gap <= 20 || gap % 1000 <= 20) << "interval " << gap << " at " << t;
+        }
+        last = t;
+    }
+}
+
+TEST_F(TraceE2E, TraceOnAFullDiskIsRefusedBeforeTheScreen) {
+    TmuxSession s("sh -c '" + std::string(IICADJ_BINARY) + " --simulate --trace /dev/full 2> stderr.txt'");
+    ASSERT_TRUE(s.started());
+    EXPECT_EQ(s.wait_exit(), 2);
+    EXPECT_EQ(slurp(fs::path(s.workdir()) / "stderr.txt"),
+              "iicadj: cannot write trace /dev/full: No space left on device\n");
+}
+
+TEST_F(TraceE2E, TraceThatFillsItsDiskIsReportedAtExitWithStatusTwo) {
+    // A file-size limit of 2 KiB with SIGXFSZ ignored: writes past it fail with EFBIG, as
+    // they would on a full disk, once the run has started.
+    auto s = start("trap \"\" XFSZ; ulimit -f 4;", "--trace t.vcd");
+    degauss(*s);
+    s->keys({"Escape"});
+    s->keys({"u", "y"});
+    ASSERT_TRUE(s->wait_for("degaussed", 8000));
+    s->settle();
+    quit(*s);
+    EXPECT_EQ(s->wait_exit(), 2);
+    const std::string err = slurp(fs::path(s->workdir()) / "stderr.txt");
+    EXPECT_NE(err.find("iicadj: cannot write trace t.vcd: File too large; the trace is incomplete"),
+              std::string::npos)
+        << err;
+}
+
+}  // namespace
