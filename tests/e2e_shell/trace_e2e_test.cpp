@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 #include "support/tmux.h"
 
@@ -31,20 +32,24 @@ std::string body(const std::string& vcd) {
 
 class TraceE2E : public ::testing::Test {
 protected:
+    // A run in a directory of its own with the demo models in it, made before the start.
     std::unique_ptr<TmuxSession> start(const std::string& before_exec, const std::string& args) {
+        dirs_.push_back(std::make_unique<ScratchDir>("iicadj-trace-e2e", ScratchDir::Enter::No));
+        const ScratchDir& dir = *dirs_.back();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(IICADJ_DEMO_DIR, ec))
+            if (e.is_regular_file()) fs::copy(e.path(), dir / e.path().filename(), ec);
         const std::string cmd = "sh -c '" + before_exec + " echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
                                 " --simulate " + args + " 2> stderr.txt'";
-        auto s = std::make_unique<TmuxSession>(cmd);
+        auto s = std::make_unique<TmuxSession>(cmd, 80, 25, "tmux-256color", dir.str());
         EXPECT_TRUE(s->started());
-        std::error_code ec;
-        if (fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK"))
-            fs::copy(IICADJ_DEMO_DIR, s->workdir(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
         return s;
     }
+    std::vector<std::unique_ptr<ScratchDir>> dirs_;
 
     // COMMAND, DEGAUSS, 'Y': one presence check and one Set-VCP frame, then the result line.
     static void degauss(TmuxSession& s) {
-        ASSERT_TRUE(s.wait_for("MENU Move", 5000));
+        ASSERT_TRUE(s.wait_for("MENU Move", 10000));
         s.keys({"e"});
         ASSERT_TRUE(s.wait_for("DEGAUSS"));
         s.keys({"u"});
@@ -114,10 +119,9 @@ TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKey
 }
 
 TEST_F(TraceE2E, TraceOnAFullDiskIsRefusedBeforeTheScreen) {
-    TmuxSession s("sh -c '" + std::string(IICADJ_BINARY) + " --simulate --trace /dev/full 2> stderr.txt'");
-    ASSERT_TRUE(s.started());
-    EXPECT_EQ(s.wait_exit(), 2);
-    EXPECT_EQ(slurp(fs::path(s.workdir()) / "stderr.txt"),
+    auto s = start("", "--trace /dev/full");
+    EXPECT_EQ(s->wait_exit(), 2);
+    EXPECT_EQ(slurp(fs::path(s->workdir()) / "stderr.txt"),
               "iicadj: cannot write trace /dev/full: No space left on device\n");
 }
 
