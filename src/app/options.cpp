@@ -265,7 +265,8 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
     }
     if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
         return usage_error("--monitor-state and --sim-fault need --simulate");
-    if (static_cast<int>(opts.simulate) + static_cast<int>(opts.port_given) + static_cast<int>(!opts.i2c_device.empty()) > 1)
+    // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
+    if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
         return usage_error("choose one bus: --simulate, --port or --i2c");
     if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
     return -1;

@@ -1,13 +1,22 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <thread>
 
 #include "app/backends.h"
+#include "bus/i2c_dev_transport.h"
+#include "bus/transport.h"
+#include "platform/i2c_dev.h"
+#include "platform/syscalls.h"
 #include "platform/port_registers.h"
 #include "platform/busy_wait.h"
 #include "platform/exit.h"
 #include "platform/ppdev.h"
 #include "platform/vcd_trace.h"
 #include "sim/faults.h"
+#include "sim/kernel_i2c.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
 #include "sim/virtual_port.h"
@@ -15,9 +24,21 @@
 namespace {
 constexpr int kSetupFailed = 2;
 
+// Long enough to read one line before the screen takes the terminal over.
+constexpr std::chrono::milliseconds kReadPause{2500};
+
 [[noreturn]] void setup_failed(const std::string& why) {
     std::fprintf(stderr, "iicadj: %s\n", why.c_str());
     std::exit(kSetupFailed);
+}
+
+// A bus that cannot be had: said on stderr, before the screen starts, and kept for the
+// notice the screens show while they wait for an answer. The run goes on with a silent bus.
+void report_silent_bus(const AppOptions& opts, const std::string& why) {
+    std::fprintf(stderr, "iicadj: %s\n", why.c_str());
+    std::fflush(stderr);
+    set_bus_silence_reason(why);
+    if (opts.command.empty() && ::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
 }
 }  // namespace
 
@@ -28,12 +49,18 @@ struct PortSetup::Impl {
     std::unique_ptr<PpdevPort> ppdev;
     VcdTrace trace;
     std::unique_ptr<TracedPort> traced;
+    std::unique_ptr<SimI2cKernel> sim_kernel;  // the simulated adapter in front of the monitor
+    std::unique_ptr<I2cDevice> adapter;
+    std::unique_ptr<I2cDevTransport> i2c;
     bool finished = false;
 
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.
     void finish() {
         if (finished) return;
         finished = true;
+        set_bus_transport(nullptr);
+        if (adapter) adapter->close();
+        if (sim_kernel) set_syscalls(nullptr);
         set_port_backend(nullptr);
         if (monitor && !state_path.empty() && !save_monitor_state(state_path, *monitor))
             std::fprintf(stderr, "iicadj: cannot save monitor state %s\n", state_path.c_str());
@@ -72,6 +99,16 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         s.virtual_port = std::make_unique<VirtualPort>(*s.monitor);
         if (s.trace.is_open()) s.virtual_port->attach_trace(&s.trace);
         backend = s.virtual_port.get();
+        if (!opts.i2c_device.empty()) {
+            // The monitor behind a simulated i2c-dev adapter: the program takes the adapter's
+            // path, the adapter clocks each message onto the virtual port's lines.
+            s.sim_kernel = std::make_unique<SimI2cKernel>();
+            s.sim_kernel->add(SimAdapter{.path = i2c_device_path(opts.i2c_device), .on_port_backend = true});
+            set_syscalls(s.sim_kernel.get());
+        }
+    } else if (!opts.i2c_device.empty()) {
+        if (s.trace.is_open())
+            std::fprintf(stderr, "iicadj: --trace records the printer-port lines; an I2C adapter has none to record\n");
     } else {
         s.ppdev = std::make_unique<PpdevPort>(opts.port, bus_unit_ns(opts.bus_khz));
         if (s.ppdev->is_open()) {
@@ -81,10 +118,16 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
                 backend = s.traced.get();
             }
         } else {
-            std::fprintf(stderr, "iicadj: %s; running without a printer port\n", s.ppdev->error().c_str());
+            report_silent_bus(opts, s.ppdev->error());
         }
     }
     set_port_backend(backend);
+    if (!opts.i2c_device.empty()) {
+        s.adapter = std::make_unique<I2cDevice>();
+        if (!s.adapter->open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, s.adapter->error());
+        s.i2c = std::make_unique<I2cDevTransport>(*s.adapter);
+        set_bus_transport(s.i2c.get());
+    }
     g_setup = this;
     at_program_exit(finish_at_exit);
 }

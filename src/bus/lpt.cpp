@@ -1,6 +1,7 @@
 // The line driver: the shadow byte, the four line operations and the timing unit.
 #include "bus/lpt.h"
 
+#include "bus/transport.h"
 #include "platform/port_registers.h"
 #include "platform/screen.h"
 
@@ -48,6 +49,8 @@ int line_high(std::uint8_t status_bit) {
 
 int port_chk() {
     PortRegisters* port = port_backend();
+    // Frames that travel over an I2C adapter need no printer port.
+    if (port == nullptr && !bus_on_port_lines()) return 1;
     if (port == nullptr) {
         // No first printer port: nothing is read or written, ever.
         wport = 0;

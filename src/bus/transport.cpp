@@ -12,6 +12,7 @@ std::string g_silence_reason;
 
 void set_bus_transport(BusTransport* transport) { g_transport = transport; }
 BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_line; }
+bool bus_on_port_lines() { return g_transport == nullptr; }
 
 void set_bus_silence_reason(std::string reason) { g_silence_reason = std::move(reason); }
 const std::string& bus_silence_reason() { return g_silence_reason; }

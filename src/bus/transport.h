@@ -34,6 +34,8 @@ public:
 // The transport in use; nullptr puts back the line-level master (the default).
 void set_bus_transport(BusTransport* transport);
 BusTransport& bus_transport();
+// True while the line-level master carries the frames (the printer-port lines are in use).
+bool bus_on_port_lines();
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.

@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/parport.h>
-#include <linux/ppdev.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
+#include <linux/ppdev.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/exit.h"
+#include "platform/syscalls.h"
 
 namespace {
 PpdevPort* g_open_port = nullptr;  // the port the exit hook releases
@@ -19,15 +19,37 @@ void release_at_exit() {
 }
 }  // namespace
 
+std::string ppdev_error(const std::string& path, int err, bool claiming) {
+    switch (err) {
+        case ENOENT:
+            return path + " does not exist: load the ppdev module (sudo modprobe ppdev parport_pc)";
+        case EACCES:
+        case EPERM:
+            return path + ": permission denied: join the group lp (sudo usermod -aG lp $USER, then log in again)";
+        case ENXIO:
+        case ENODEV:
+            return path + ": no printer port behind it (no port hardware, or parport_pc not loaded)";
+        case EINTR:
+            if (claiming)
+                return path + " is held by another program: free the port (a print job, the i2c-parport driver, "
+                              "another iicadj) and start again";
+            break;
+        default:
+            break;
+    }
+    return path + (claiming ? ": cannot claim the port: " : ": ") + std::strerror(err);
+}
+
 PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : wait_(delay_ns) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = with_alarm(kCallLimitMs, [&] { return syscalls().open(path.c_str(), O_RDWR | O_CLOEXEC); });
     if (fd_ < 0) {
-        error_ = path + ": " + std::strerror(errno);
+        error_ = ppdev_error(path, errno, false);
         return;
     }
-    if (::ioctl(fd_, PPCLAIM) != 0) {
-        error_ = path + ": cannot claim the port: " + std::strerror(errno);
-        ::close(fd_);
+    // PPCLAIM sleeps for as long as another user holds the port; the alarm ends that sleep.
+    if (with_alarm(kClaimLimitMs, [&] { return syscalls().ioctl(fd_, PPCLAIM, nullptr); }) != 0) {
+        error_ = ppdev_error(path, errno, true);
+        syscalls().close(fd_);
         fd_ = -1;
         return;
     }
@@ -50,23 +72,23 @@ void PpdevPort::release() {
     if (claimed_) {
         // Leave both lines released for the monitor.
         unsigned char idle = 0;
-        ::ioctl(fd_, PPWDATA, &idle);
-        ::ioctl(fd_, PPRELEASE);
+        syscalls().ioctl(fd_, PPWDATA, &idle);
+        syscalls().ioctl(fd_, PPRELEASE, nullptr);
         claimed_ = false;
     }
-    ::close(fd_);
+    syscalls().close(fd_);
     fd_ = -1;
 }
 
 void PpdevPort::write_data(std::uint8_t value) {
     if (fd_ < 0) return;
     unsigned char v = value;
-    ::ioctl(fd_, PPWDATA, &v);
+    syscalls().ioctl(fd_, PPWDATA, &v);
 }
 
 std::uint8_t PpdevPort::read_status() {
     if (fd_ < 0) return PARPORT_STATUS_SELECT;  // reads as a missing port
     unsigned char v = 0;
-    ::ioctl(fd_, PPRSTATUS, &v);
+    syscalls().ioctl(fd_, PPRSTATUS, &v);
     return v;
 }

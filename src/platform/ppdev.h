@@ -8,9 +8,18 @@
 #include "platform/port_registers.h"
 #include "platform/busy_wait.h"
 
+// The one-line reason, with its remedy, that a port could not be opened (claiming false) or
+// claimed (true), from the errno of the failed call; EINTR on the claim is its time limit.
+std::string ppdev_error(const std::string& path, int err, bool claiming);
+
 class PpdevPort final : public PortRegisters {
 public:
-    // Opens and claims the port; on failure is_open() is false and error says why.
+    // Another program may hold the port; the claim waits this long for it, then gives up.
+    static constexpr unsigned kClaimLimitMs = 3000;
+    static constexpr unsigned kCallLimitMs = 2000;
+
+    // Opens and claims the port; on failure is_open() is false and error says why and what to
+    // do, in one line.
     explicit PpdevPort(const std::string& path, unsigned delay_ns);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
