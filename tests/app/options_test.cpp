@@ -31,7 +31,7 @@ TEST_F(CommandLine, EveryMistakeIsOneLineAPointerToHelpAndStatus2) {
                          "--simulate --sim-fault corrupt=1:1FF",
                          "--simulate=yes",
                          "--monitor-state m.state",
-                         "--simulate --i2c /dev/i2c-1",
+                         "--simulate --port /dev/parport1",
                          "--port /dev/parport1 --i2c /dev/i2c-1",
                          "extra",
                          "vcp",
