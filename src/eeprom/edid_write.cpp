@@ -1,24 +1,17 @@
 // EDID write and verify: the model's 128 EDID bytes go to block 0xAE from offset 0x80, are read
 // back, and every byte written is shown beside the byte read back.
-#include <array>
+#include <algorithm>
 #include <cstdint>
 
-#include "bus/frames.h"
 #include "bus/i2c.h"
 #include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
-#include "bus/memory_frame.h"
+#include "eeprom/transfer.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
 #include "platform/screen.h"
 #include "shell/textscreen.h"
 
 namespace {
-
-constexpr std::uint8_t kEdidOffset = 0x80;
-constexpr int kWriteFrames = kEdidSize / kMemoryWriteChunk;
-constexpr unsigned kWriteSettleMs = 50;
-constexpr unsigned kReadPauseMs = 100;
 
 // Screen: ten bytes a row from row 6, each cell WW:RR six columns apart.
 constexpr int kBytesPerRow = 10;
@@ -85,34 +78,14 @@ int qz4_edid() {
     }
     box(kBoxColour, kBoxBackground, kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
 
-    std::array<std::uint8_t, kEdidSize> sent{};
-    std::array<std::uint8_t, kEdidSize> back{};
+    Edid sent{};
+    std::copy(FDATA.DDC_Data.DATA.begin(), FDATA.DDC_Data.DATA.end(), sent.begin());
+    Edid back{};
     CellCursor written;
-    for (int k = 0; k < kWriteFrames; ++k) {
-        MemoryFrame frame;
-        open_memory_write(frame, kEdidBlock, static_cast<std::uint8_t>(kEdidOffset + kMemoryWriteChunk * k),
-                          kMemoryWriteChunk);
-        for (int n = 0; n < kMemoryWriteChunk; ++n) {
-            const int i = kMemoryWriteChunk * k + n;
-            sent[static_cast<std::size_t>(i)] = FDATA.DDC_Data.DATA[static_cast<std::size_t>(i)];
-            frame.send(sent[static_cast<std::size_t>(i)]);
-            show_written(written, i, sent[static_cast<std::size_t>(i)]);
-        }
-        frame.end();
-        delay_ms(kWriteSettleMs);
-    }
-
-    send_memory_read(kEdidBlock, kEdidOffset);
-    delay_ms(kReadPauseMs);
     CellCursor read;
-    block_read([&](int i, int byte) {
-        back[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
-        show_read(read, i, static_cast<std::uint8_t>(byte));
-    });
-
-    int mismatches = 0;
-    for (int i = 0; i < kEdidSize; ++i)
-        mismatches += sent[static_cast<std::size_t>(i)] != back[static_cast<std::size_t>(i)];
+    const int mismatches = write_and_verify_edid(
+        sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
+        [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
 
     GotoXY(kVerdictX, kVerdictY);
     if (mismatches != 0) {

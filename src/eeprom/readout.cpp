@@ -2,19 +2,14 @@
 #include <array>
 #include <cstdint>
 
-#include "bus/frames.h"
 #include "bus/i2c.h"
 #include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
-#include "bus/memory_frame.h"
-#include "platform/clock.h"
+#include "eeprom/transfer.h"
 #include "platform/screen.h"
 #include "shell/textscreen.h"
 
 namespace {
-
-constexpr unsigned kReadPauseMs = 100;
-constexpr int kReadoutSize = 2 * kEepromBlockSize;
 
 // Screen: sixteen bytes a row as 32 digits; the first block on the left from row 6, the second
 // on the right from row 6 again.
@@ -63,16 +58,13 @@ int eeprom_readout(std::uint8_t first_block, std::uint8_t second_block) {
     }
     box(kBoxColour, kBoxBackground, kLeft, kTop, kRight, kBottom);
 
-    std::array<std::uint8_t, kReadoutSize> bytes{};
+    std::array<std::uint8_t, kEepromReadSize> bytes{};
     int s = 0;
     DumpCursor at;
     for (const Read& r : kReads) {
-        send_memory_read(r.block == 0 ? first_block : second_block, r.address);
-        delay_ms(kReadPauseMs);
         const bool right = r.block == 1;
-        block_read([&](int, int byte) {
-            bytes[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(byte);
-            show_byte(at, right, s, static_cast<std::uint8_t>(byte));
+        read_eeprom(r.block == 0 ? first_block : second_block, r.address, bytes, [&](int, std::uint8_t byte) {
+            show_byte(at, right, s, byte);
             ++s;
         });
     }

@@ -1,0 +1,41 @@
+// The EEPROM transfer loops: memory frames, their waits and the block read.
+#include "eeprom/transfer.h"
+
+#include "bus/i2c.h"
+#include "platform/clock.h"
+
+int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
+                const ByteCallback& on_byte) {
+    const int refused = send_memory_read(block, address);
+    delay_ms(kReadPauseMs);
+    block_read([&](int i, int byte) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        out[static_cast<std::size_t>(i)] = b;
+        if (on_byte) on_byte(i, b);
+    });
+    return refused;
+}
+
+int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::uint8_t> bytes,
+                 const ByteCallback& on_byte) {
+    int refused = 0;
+    for (std::size_t at = 0; at + kMemoryWriteChunk <= bytes.size(); at += kMemoryWriteChunk) {
+        MemoryFrame frame;
+        refused += open_memory_write(frame, block, static_cast<std::uint8_t>(address + at), kMemoryWriteChunk);
+        for (std::size_t n = at; n < at + kMemoryWriteChunk; ++n) {
+            refused += frame.send(bytes[n]);
+            if (on_byte) on_byte(static_cast<int>(n), bytes[n]);
+        }
+        refused += frame.end();
+        delay_ms(kWriteSettleMs);
+    }
+    return refused;
+}
+
+int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read) {
+    write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
+    read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < edid.size(); ++i) mismatches += edid[i] != back[i];
+    return mismatches;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The EEPROM transfers through the display controller, with the frames and waits the EEPROM
+// needs. The screens and the commands run these same loops; each hands every byte to a
+// callback the moment it goes out or comes in, which a screen uses to show it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "bus/frames.h"
+#include "bus/memory_frame.h"
+#include "model/sfd.h"
+
+inline constexpr std::uint8_t kEdidOffset = 0x80;       // the EDID's place in block 0xAE
+inline constexpr int kEepromReadSize = kBlockReadSize;  // bytes one memory-read frame returns
+inline constexpr unsigned kWriteSettleMs = 50;          // after each 16-byte write frame
+inline constexpr unsigned kReadPauseMs = 100;           // between a read request and its block read
+
+// index: the byte's place in the transfer (0 for its first byte).
+using ByteCallback = std::function<void(int index, std::uint8_t byte)>;
+
+// A memory-read frame for 128 bytes of block from address, the pause, and the block read into
+// out, each byte handed to on_byte as it arrives. Returns how many bytes of the request the
+// display did not acknowledge (0 when it took the whole request).
+int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
+                const ByteCallback& on_byte = {});
+
+// Memory-write frames of 16 bytes from address on (bytes.size() a multiple of 16), each
+// followed by its settle wait; each data byte handed to on_byte as it is sent. Returns how many
+// bytes of the frames the display did not acknowledge.
+int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::uint8_t> bytes,
+                 const ByteCallback& on_byte = {});
+
+// The EDID write and verify: the 128 bytes to block 0xAE from 0x80, then read back into back.
+// Returns the number of bytes that read back different.
+using Edid = std::array<std::uint8_t, kEdidSize>;
+int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written = {},
+                          const ByteCallback& on_read = {});
