@@ -1,8 +1,17 @@
 #include "app/command_util.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 
 #include "bus/i2c.h"
+#include "bus/memory_frame.h"
+#include "model/safe_file.h"
 #include "platform/clock.h"
 
 namespace {
@@ -48,4 +57,104 @@ bool parse_byte(std::string_view text, std::uint8_t& out) {
     if (ec != std::errc{} || end != text.data() + text.size() || value > 0xFF) return false;
     out = static_cast<std::uint8_t>(value);
     return true;
+}
+
+bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes, std::vector<std::uint8_t>& bytes,
+                     std::string& why) {
+    std::size_t largest = 0;
+    for (std::size_t n : sizes) largest = std::max(largest, n);
+    std::vector<std::uint8_t> buffer(largest + 1);  // one more, so an oversized file shows
+    const long got = read_file_prefix(path, buffer.data(), buffer.size());
+    if (got < 0) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            why = "cannot open " + path + ": " + std::strerror(errno);
+        else if (!S_ISREG(st.st_mode))
+            why = path + " is not a regular file";
+        else
+            why = "cannot read " + path;
+        return false;
+    }
+    const auto n = static_cast<std::size_t>(got);
+    if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) {
+        std::string allowed;
+        for (std::size_t s : sizes) allowed += (allowed.empty() ? "" : " or ") + std::to_string(s);
+        why = path + ": wrong size (" + (n > largest ? "more than " + std::to_string(largest) : std::to_string(n)) +
+              " bytes; " + allowed + " wanted)";
+        return false;
+    }
+    buffer.resize(n);
+    bytes = std::move(buffer);
+    return true;
+}
+
+bool can_write_file(const std::string& path, std::string& why) {
+    if (path == "-") return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            why = path + " is not a regular file";
+            return false;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            why = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string dir = parent.empty() ? std::string(".") : parent.string();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path == "-") return std::fwrite(bytes.data(), 1, bytes.size(), io.out) == bytes.size();
+    return replace_file(path, bytes);
+}
+
+int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8_t> bytes) {
+    const std::string path = opts.output.empty() ? "-" : opts.output;
+    if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, "cannot write " + path);
+    return kExitOk;
+}
+
+bool parse_block(std::string_view text, std::uint8_t& block) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.size() != 2 || ec != std::errc{} || end != text.data() + text.size()) return false;
+    for (int n = 0; n < kEepromBlocks; ++n)
+        if (value == eeprom_block(n)) {
+            block = eeprom_block(n);
+            return true;
+        }
+    return false;
+}
+
+std::string hex_grid(std::span<const std::uint8_t> bytes, unsigned first_offset) {
+    constexpr std::size_t kRow = 16;
+    std::string out = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n";
+    char cell[8];
+    for (std::size_t row = 0; row < bytes.size(); row += kRow) {
+        std::snprintf(cell, sizeof cell, "%02x: ", static_cast<unsigned>(first_offset + row) & 0xFFu);
+        out += cell;
+        std::string text;
+        for (std::size_t i = row; i < row + kRow; ++i) {
+            if (i < bytes.size()) {
+                std::snprintf(cell, sizeof cell, "%02x ", bytes[i]);
+                out += cell;
+                const std::uint8_t b = bytes[i];
+                text += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
+            } else {
+                out += "   ";
+            }
+        }
+        out += "   ";
+        out += text;
+        out += '\n';
+    }
+    return out;
 }
