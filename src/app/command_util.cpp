@@ -79,8 +79,11 @@ bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes
     if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) {
         std::string allowed;
         for (std::size_t s : sizes) allowed += (allowed.empty() ? "" : " or ") + std::to_string(s);
-        why = path + ": wrong size (" + (n > largest ? "more than " + std::to_string(largest) : std::to_string(n)) +
-              " bytes; " + allowed + " wanted)";
+        struct stat st {};
+        const std::string size = n <= largest                        ? std::to_string(n)
+                                 : ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size)
+                                                                  : "more than " + std::to_string(largest);
+        why = path + ": wrong size (" + size + " bytes; " + allowed + " wanted)";
         return false;
     }
     buffer.resize(n);

@@ -14,7 +14,7 @@ const std::array kCommands{
     Command{"eeprom dump", "[--block B|all] [--format hex|bin] [-o FILE]",
             "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, true,
             cmd_eeprom_dump},
-    Command{"eeprom backup", "FILE", "save all four blocks, read twice, as a 1024-byte image", 1, 1, 0, true,
+    Command{"eeprom backup", "FILE", "save the whole EEPROM, read twice, as 1024 bytes", 1, 1, 0, true,
             cmd_eeprom_backup},
     Command{"eeprom restore", "FILE [--block B]", "write an image back and verify every byte", 1, 1, kOptBlock,
             true, cmd_eeprom_restore},

@@ -1,0 +1,109 @@
+// The model-file commands: show, diff, export-edid, import-edid.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_fixture.h"
+#include "model/sfd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ModelCommands : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        fs::copy_file(fs::path(IICADJ_DEMO_DIR) / "CRT15S.SFD", "A.SFD");
+        fs::copy_file(fs::path(IICADJ_DEMO_DIR) / "CRT15S.SFD", "B.SFD");
+    }
+    static std::ptrdiff_t edid_at() { return static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)); }
+};
+
+TEST_F(ModelCommands, ShowGivesItemsModesAndTheEdidChecksum) {
+    RunResult r = run_args({"model", "show", "A.SFD"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("   1  H-SIZE          0x22  200        0     110\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("modes working: 1 2 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("EDID checksum: ok"), std::string::npos) << r.out;
+
+    Bytes rec = read_bytes("A.SFD");
+    rec[static_cast<std::size_t>(edid_at() + 127)] ^= 1;
+    write_bytes("A.SFD", rec);
+    r = run_args({"model", "show", "--json", "A.SFD"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\n  \"file\": \"A.SFD\",\n  \"items\": [\n")) << r.out;
+    EXPECT_NE(r.out.find("{\"item\": 1, \"title\": \"H-SIZE\", \"vcp\": 34, \"max\": 200, \"max_msb\": 0, \"stored\": 110},"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("{\"item\": 39, \"title\": null, \"vcp\": 0, \"max\": 0, \"max_msb\": 0, \"stored\": null}\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("{\"mode\": 30, \"works\": false}\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\"edid\": {\"checksum_ok\": false,"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("\"}\n}\n")) << r.out;
+}
+
+TEST_F(ModelCommands, DiffNamesEachFieldThatDiffers) {
+    RunResult r = run_args({"model", "diff", "A.SFD", "B.SFD"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+
+    Bytes rec = read_bytes("B.SFD");
+    rec[offsetof(SFD, SaveADJData) + 15] = 7;
+    rec[offsetof(SFD, MData) + 13 * 3 + 12] ^= 1;  // mode 4's Work flag
+    rec[offsetof(SFD, Cal_Mnt) + 1] = 0x80;          // the high byte of the first geometry value
+    write_bytes("B.SFD", rec);
+    r = run_args({"model", "diff", "A.SFD", "B.SFD"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Cal_Mnt[0][0] (geometry value 0): 100 -> -32668\n"
+              "MData[3].Work (mode 4 works): 0x01 -> 0x00\n"
+              "SaveADJData[15] (R-DRIVE stored value): 0xC8 -> 0x07\n");
+    write_bytes("C.SFD", Bytes(1000, 0));
+    EXPECT_EQ(run_args({"model", "diff", "A.SFD", "C.SFD"}).status, 2);
+}
+
+TEST_F(ModelCommands, ExportAndImportTheEdid) {
+    ASSERT_EQ(run_args({"model", "export-edid", "A.SFD", "e.bin"}).status, 0);
+    const Bytes rec = read_bytes("A.SFD");
+    Bytes edid(rec.begin() + edid_at(), rec.begin() + edid_at() + 128);
+    EXPECT_EQ(read_bytes("e.bin"), edid);
+
+    edid[0x10] = 0x42;  // a new week of manufacture, the checksum now wrong
+    write_bytes("e.bin", edid);
+    const RunResult r = run_args({"model", "import-edid", "B.SFD", "e.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("wrong EDID checksum"), std::string::npos);
+    const Bytes after = read_bytes("B.SFD");
+    ASSERT_EQ(after.size(), rec.size());
+    EXPECT_EQ(after[static_cast<std::size_t>(edid_at() + 0x10)], 0x42);
+    unsigned sum = 0;
+    for (int i = 0; i < 128; ++i) sum += after[static_cast<std::size_t>(edid_at() + i)];
+    EXPECT_EQ(sum % 256, 0u);
+    int changed = 0;
+    for (std::size_t i = 0; i < rec.size(); ++i) changed += rec[i] != after[i];
+    EXPECT_EQ(changed, 2) << "the byte and the checksum";
+}
+
+TEST_F(ModelCommands, ABadImportLeavesTheModelFileByteIdentical) {
+    const Bytes before = read_bytes("A.SFD");
+    write_bytes("short.bin", Bytes(127, 0));
+    write_bytes("long.bin", Bytes(129, 0));
+    fs::create_directory("dir.bin");
+    write_bytes("SHORT.SFD", Bytes(1252, 0));
+    for (const auto& args : std::vector<std::vector<std::string>>{{"A.SFD", "short.bin"},
+                                                                   {"A.SFD", "long.bin"},
+                                                                   {"A.SFD", "missing.bin"},
+                                                                   {"A.SFD", "dir.bin"},
+                                                                   {"SHORT.SFD", "long.bin"}}) {
+        SCOPED_TRACE(args[1]);
+        const RunResult r = run_args({"model", "import-edid", args[0], args[1]});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(read_bytes("A.SFD"), before);
+    EXPECT_EQ(read_bytes("SHORT.SFD"), Bytes(1252, 0));
+    for (const auto& e : fs::directory_iterator(".")) EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+}  // namespace
