@@ -7,12 +7,16 @@
 #include "bus/i2c.h"
 #include "bus/lpt.h"
 
-int cmd_probe(const AppOptions&, const CommandArgs&, CommandIo& io) {
-    // The lines first: with nothing driving them both must read high (released).
-    const bool scl = getSCL() != 0;
-    const bool sda = getSDA() != 0;
-    std::fprintf(io.out, "SCL %s, SDA %s%s\n", scl ? "high" : "low", sda ? "high" : "low",
-                 scl && sda ? " (idle)" : " (not idle: a line is held low)");
+int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
+    if (opts.i2c_device.empty()) {
+        // The lines first: with nothing driving them both must read high (released).
+        const bool scl = getSCL() != 0;
+        const bool sda = getSDA() != 0;
+        std::fprintf(io.out, "SCL %s, SDA %s%s\n", scl ? "high" : "low", sda ? "high" : "low",
+                     scl && sda ? " (idle)" : " (not idle: a line is held low)");
+    } else {
+        std::fprintf(io.out, "line levels: not visible through an I2C adapter\n");
+    }
     if (presence_chk() != 0) {
         std::fprintf(io.out, "no display answers at 0x%02X\n", kDisplayWrite);
         return kExitFailed;

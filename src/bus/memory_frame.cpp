@@ -24,24 +24,26 @@ int MemoryFrame::end() {
     return level;
 }
 
-void open_memory_write(MemoryFrame& frame, std::uint8_t block, std::uint8_t address, int count) {
-    frame.begin();
-    frame.send(kFrameSource);
-    frame.send(static_cast<std::uint8_t>(kLengthFlag | (kMemoryHeadPayload + count)));
-    frame.send(kFrameOpcode);
-    frame.send(kMemWriteCode);
-    frame.send(block);
-    frame.send(address);
+int open_memory_write(MemoryFrame& frame, std::uint8_t block, std::uint8_t address, int count) {
+    int refused = frame.begin();
+    refused += frame.send(kFrameSource);
+    refused += frame.send(static_cast<std::uint8_t>(kLengthFlag | (kMemoryHeadPayload + count)));
+    refused += frame.send(kFrameOpcode);
+    refused += frame.send(kMemWriteCode);
+    refused += frame.send(block);
+    refused += frame.send(address);
+    return refused;
 }
 
-void send_memory_read(std::uint8_t block, std::uint8_t address) {
+int send_memory_read(std::uint8_t block, std::uint8_t address) {
     MemoryFrame frame;
-    frame.begin();
-    frame.send(kFrameSource);
-    frame.send(static_cast<std::uint8_t>(kLengthFlag | kMemoryHeadPayload));
-    frame.send(kFrameOpcode);
-    frame.send(kMemReadCode);
-    frame.send(block);
-    frame.send(address);
-    frame.end();
+    int refused = frame.begin();
+    refused += frame.send(kFrameSource);
+    refused += frame.send(static_cast<std::uint8_t>(kLengthFlag | kMemoryHeadPayload));
+    refused += frame.send(kFrameOpcode);
+    refused += frame.send(kMemReadCode);
+    refused += frame.send(block);
+    refused += frame.send(address);
+    refused += frame.end();
+    return refused;
 }

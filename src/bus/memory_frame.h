@@ -37,8 +37,11 @@ private:
 
 // Opens a memory-write frame for `count` data bytes at block/address: the start condition and
 // every byte before the data.
-void open_memory_write(MemoryFrame& frame, std::uint8_t block, std::uint8_t address, int count);
+// Returns how many of those bytes were refused so far (a whole-frame transport knows only at
+// the checksum).
+int open_memory_write(MemoryFrame& frame, std::uint8_t block, std::uint8_t address, int count);
 
 // A whole memory-read frame asking for 128 bytes of block from address, with its stop condition.
 // The block read follows after the caller's pause.
-void send_memory_read(std::uint8_t block, std::uint8_t address);
+// Returns how many of its bytes were refused.
+int send_memory_read(std::uint8_t block, std::uint8_t address);
