@@ -6,62 +6,67 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
-#include <system_error>
-#include <utility>
-#include <vector>
+#include <memory>
+
+#include "platform/unique_fd.h"
 
 namespace {
 
-SaveFault g_fault = SaveFault::None;
+namespace fs = std::filesystem;
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen would
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr int kMaxLinkHops = 40;  // as the kernel gives up on a chain of links
 
-// An open file descriptor, closed exactly once.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&&) = delete;
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and tells whether the close went well (a late write error shows here).
-    bool close_checked() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
 };
 
-// The temporary file until it has been renamed: removed if the write goes wrong.
-class TempName {
-public:
-    explicit TempName(std::string name) : name_(std::move(name)) {}
-    TempName(const TempName&) = delete;
-    TempName& operator=(const TempName&) = delete;
-    ~TempName() {
-        if (!name_.empty()) ::unlink(name_.c_str());
+// The path with every link and "." or ".." resolved, or "" when some part is missing.
+std::string real_path(const std::string& path) {
+    std::unique_ptr<char, FreeDeleter> p(::realpath(path.c_str(), nullptr));
+    return p ? std::string(p.get()) : std::string();
+}
+
+bool inside(const std::string& dir, const std::string& path) {
+    if (dir.empty() || path.empty()) return false;
+    if (dir == "/") return path.size() > 1 && path[0] == '/';
+    return path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
+// Where a write through the symbolic link `name` lands: the real path of its target, or for
+// a link whose target is missing, the path that would be created. "" when the chain cannot
+// be followed or ends outside the working directory.
+std::string link_destination(const std::string& name, const std::string& work_dir) {
+    if (std::string real = real_path(name); !real.empty()) return inside(work_dir, real) ? real : std::string();
+    fs::path at = fs::path(work_dir) / name;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            const std::string leaf = at.filename().string();
+            if (leaf.empty() || leaf == "." || leaf == "..") return {};
+            const std::string parent = real_path(at.parent_path().string());
+            if (parent.empty()) return {};
+            const std::string dest = (fs::path(parent) / leaf).string();
+            return inside(work_dir, dest) ? dest : std::string();
+        }
+        if (!S_ISLNK(st.st_mode)) return {};
+        std::array<char, PATH_MAX> buf{};
+        const ssize_t n = ::readlink(at.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0) return {};
+        const fs::path next(std::string(buf.data(), static_cast<std::size_t>(n)));
+        at = next.is_absolute() ? next : at.parent_path() / next;
     }
-    void release() { name_.clear(); }
+    return {};
+}
 
-private:
-    std::string name_;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+bool pwrite_all(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
@@ -69,66 +74,68 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-mode_t current_umask() {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
+// Overwrites the file that `before` describes from its first byte, then cuts it to the new
+// length: the inode, and with it the owner, group, mode and every hard link, stays.
+bool overwrite_in_place(const std::string& path, const struct stat& before, std::span<const std::uint8_t> bytes) {
+    if (injected_save_fault() == SaveFault::Create) return false;
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != before.st_dev ||
+        now.st_ino != before.st_ino)
+        return false;  // the file changed under us
+    if (injected_save_fault() == SaveFault::Write || !pwrite_all(fd.get(), bytes)) return false;
+    if (now.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+        return false;
+    if (injected_save_fault() == SaveFault::Flush || ::fsync(fd.get()) != 0) return false;
+    return fd.close_checked();
 }
 
-// The mode the new file gets: the old file's, or a new file's.
-mode_t target_mode(const struct stat* old) {
-    if (old != nullptr) return old->st_mode & 07777;
-    return kNewFileMode & ~current_umask();
-}
-
-// The file a write of `name` means. A model file linked in from elsewhere is written where
-// it lives, as a plain write through the link would be, and the link stays a link.
-std::filesystem::path write_target(const std::string& name) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(name, ec)) {
-        std::filesystem::path real = std::filesystem::canonical(name, ec);
-        if (!ec) return real;
-    }
-    return name;
+// A new file made by this process gets its effective owner and group (or the directory's
+// group when the directory hands its own down).
+bool new_file_would_keep_owner(const struct stat& st, const std::string& dir) {
+    if (::geteuid() == 0) return true;  // root gives the new file the old owner and group
+    if (st.st_uid != ::geteuid()) return false;
+    struct stat d {};
+    const gid_t group = (::stat(dir.c_str(), &d) == 0 && (d.st_mode & S_ISGID) != 0) ? d.st_gid : ::getegid();
+    return st.st_gid == group;
 }
 
 }  // namespace
 
-void inject_save_fault(SaveFault fault) { g_fault = fault; }
+bool replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const std::string work_dir = real_path(".");
+    if (work_dir.empty()) return false;
 
-bool replace_file(const std::string& name_given, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path target = write_target(name_given);
-    const std::string name = target.string();
-    const std::filesystem::path dir_path = target.parent_path();
-    const std::string dir_name = dir_path.empty() ? std::string(".") : dir_path.string();
+    struct stat st {};
+    std::string path = (fs::path(work_dir) / name).string();
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        path = link_destination(name, work_dir);
+        if (path.empty()) return false;
+    }
+    const std::string dir = fs::path(path).parent_path().string();
 
-    struct stat old {};
-    const bool exists = ::stat(name.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;
-    // A file the technician made read-only is not replaced.
-    if (exists && ::access(name.c_str(), W_OK) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        return write_via_temp(path, bytes, new_file_mode());
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    // A file nobody may write is read-only, also to root, whose access() would allow it.
+    if ((st.st_mode & kAnyWriteBit) == 0 || ::access(path.c_str(), W_OK) != 0) return false;
 
-    // A hidden name in the target's own directory, so the rename stays on one file system
-    // and the model list never shows a temporary file.
-    std::string temp_name = (dir_path / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> pattern(temp_name.begin(), temp_name.end());
-    pattern.push_back('\0');
-    UniqueFd fd(g_fault == SaveFault::Create ? -1 : ::mkstemp(pattern.data()));
-    if (!fd.valid()) return false;
-    temp_name.assign(pattern.data());
-    TempName temp(temp_name);
+    const bool replace = st.st_nlink == 1 && ::access(dir.c_str(), W_OK | X_OK) == 0 &&
+                         new_file_would_keep_owner(st, dir);
+    if (!replace) return overwrite_in_place(path, st, bytes);
+    const bool chown_needed = st.st_uid != ::geteuid() || st.st_gid != ::getegid();
+    return write_via_temp(path, bytes, st.st_mode & 07777, chown_needed ? st.st_uid : static_cast<uid_t>(-1),
+                          chown_needed ? st.st_gid : static_cast<gid_t>(-1));
+}
 
-    if (g_fault == SaveFault::Write || !write_all(fd.get(), bytes)) return false;
-    if (::fchmod(fd.get(), target_mode(exists ? &old : nullptr)) != 0) return false;
-    if (g_fault == SaveFault::Flush || ::fsync(fd.get()) != 0) return false;
-    if (!fd.close_checked()) return false;
-    if (g_fault == SaveFault::Rename || ::rename(temp_name.c_str(), name.c_str()) != 0) return false;
-    temp.release();
-
-    // Make the rename itself durable; the new file is in place whatever this says.
-    UniqueFd dir(::open(dir_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
-    return true;
+bool save_stays_inside(const std::string& name) {
+    const std::string work_dir = real_path(".");
+    struct stat st {};
+    if (work_dir.empty() || ::lstat(name.c_str(), &st) != 0) return false;
+    return !S_ISLNK(st.st_mode) || !link_destination(name, work_dir).empty();
 }
 
 namespace {

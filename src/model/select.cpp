@@ -65,14 +65,16 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
-// A file name may be recorded as a work name only when it fits and survives the reading of
-// the work file, which stops at white space.
-bool usable_as_work_name(const std::string& work) {
-    if (work.size() > static_cast<std::size_t>(kWorkNameMax)) return false;
-    return std::none_of(work.begin(), work.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
-
 }  // namespace
+
+bool usable_model_file(const std::string& name) {
+    const std::string work = work_name_of(name);
+    // The work file keeps at most 22 characters and its reading stops at white space.
+    if (work.size() > static_cast<std::size_t>(kWorkNameMax) || first_word(work, kWorkNameMax) != work) return false;
+    const std::string derived = model_file_name(work);
+    return stays_in_current_directory(derived) && find_in_current_directory(derived) == name &&
+           save_stays_inside(name);
+}
 
 FileList list_matching_files(const char* pattern) {
     FileList list;
@@ -81,7 +83,8 @@ FileList list_matching_files(const char* pattern) {
     while (static_cast<int>(list.size()) < kMaxListedFiles) {
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) break;
-        if (pattern_matches(pattern, entry->d_name) && is_listed_file(entry->d_name))
+        if (pattern_matches(pattern, entry->d_name) && is_listed_file(entry->d_name) &&
+            usable_model_file(entry->d_name))
             list.push_back(str_data{entry->d_name});
     }
     return list;
@@ -203,7 +206,7 @@ int change_model() {
     if (read_file_prefix(name, nullptr, 0) < 0) return 1;
 
     const std::string work = work_name_of(name);
-    if (!usable_as_work_name(work)) {
+    if (!usable_model_file(name)) {  // renamed or joined by a namesake since the listing
         message(kMessageX, kMessageY, " Can't Use File Name ");
         return 1;
     }

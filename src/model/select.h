@@ -39,6 +39,11 @@ void home_dn(int x, int y, int ylength, const FileList& list, int pt, std::uint8
 // Draws at most count rows upward from node pt on row end_y, up to the first node.
 void end_up(int x, const FileList& list, int pt, int end_y, int count, std::uint8_t color1);
 
-// The regular, not hidden files of the current directory whose names match pattern
-// (ignoring case), in directory order, at most kMaxListedFiles.
+// True when the file `name` of the current directory can be the current model: its work name
+// fits the work file and reads back from it whole, and the model file that work name means is
+// this very file, so a save goes back into it and the next start loads it again.
+bool usable_model_file(const std::string& name);
+
+// The regular, not hidden, usable model files of the current directory whose names match
+// pattern (ignoring case), in directory order, at most kMaxListedFiles.
 FileList list_matching_files(const char* pattern);

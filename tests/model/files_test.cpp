@@ -1,10 +1,13 @@
 // Model and work files: start-up load, saving, the work-file word, derived names, the
 // failure rows, safe saves and the rules for names from outside.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "model/files.h"
 #include "model/names.h"
@@ -15,6 +18,32 @@ namespace {
 
 bool all_zero(const std::vector<std::uint8_t>& b) {
     return std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0; });
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Runs `body` as an ordinary user: in a child that drops root (the suite runs as root in
+// CI), or here when the tests already run unprivileged. True when body returned true.
+bool as_ordinary_user(const std::function<bool()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0;
+        bool ok = false;
+        try {
+            ok = dropped && body();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ino_t inode_of(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : 0;
 }
 
 }  // namespace
@@ -135,41 +164,6 @@ TEST_F(SafeSaveTest, EveryFailedStepKeepsTheOldFileAndSaysSo) {
     }
 }
 
-TEST_F(SafeSaveTest, DirectoryThatIsGoneOrReadOnlyFailsTheSave) {
-    std::filesystem::create_directory("ro");
-    write_bytes("ro/OLD.SFD", pattern_image(4));
-    std::strcpy(workname, "OLD.DAT");
-    FDATA.Cal_Mnt[0][0] = 5;
-
-    if (geteuid() != 0) {  // permissions do not stop root
-        std::filesystem::current_path("ro");
-        ::chmod(".", 0555);
-        run([] { data_save_auto(); });
-        ::chmod(".", 0755);
-        std::filesystem::current_path(dir_);
-        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
-        EXPECT_EQ(file_bytes("ro/OLD.SFD"), pattern_image(4));
-        waits_.clear();
-    }
-
-    std::filesystem::create_directory("gone");
-    std::filesystem::current_path("gone");
-    std::filesystem::remove(dir_ / "gone");
-    run([] { data_save_auto(); });
-    std::filesystem::current_path(dir_);
-    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
-}
-
-TEST_F(SafeSaveTest, ReadOnlyModelFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    write_bytes("RO.SFD", pattern_image(6));
-    ::chmod("RO.SFD", 0444);
-    std::strcpy(workname, "RO.DAT");
-    run([] { data_save_auto(); });
-    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
-    EXPECT_EQ(file_bytes("RO.SFD"), pattern_image(6));
-}
-
 TEST_F(SafeSaveTest, SaveKeepsTheFilesPermissions) {
     write_bytes("P.SFD", pattern_image(6));
     ::chmod("P.SFD", 0640);
@@ -193,6 +187,152 @@ TEST_F(SafeSaveTest, LinkedModelFileIsWrittenWhereItLives) {
     EXPECT_EQ(file_bytes("store/REAL.SFD"), fdata_bytes());
     EXPECT_EQ(dir_names(), (std::vector<std::string>{"LINK.SFD", "store"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(SafeSaveTest, DirectoryThatIsGoneFailsTheSave) {
+    std::strcpy(workname, "OLD.DAT");
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
+    run([] { data_save_auto(); });
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+}
+
+// A directory the technician may not write, holding a model file he may: the file is
+// overwritten in place.
+TEST_F(SafeSaveTest, WritableFileInAReadOnlyDirectoryIsSavedInPlace) {
+    write_bytes("OLD.SFD", pattern_image(4));
+    const ino_t before = inode_of("OLD.SFD");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("OLD.SFD", kNobody, kNoGroup), 0);
+        ::chmod(".", 0755);
+    } else {
+        ::chmod(".", 0555);
+    }
+    std::strcpy(workname, "OLD.DAT");
+    FDATA.Cal_Mnt[0][0] = 5;
+    const bool saved = as_ordinary_user([this] {
+        run([] { data_save_auto(); });
+        return popups().empty();
+    });
+    ::chmod(".", 0755);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(file_bytes("OLD.SFD"), fdata_bytes());
+    EXPECT_EQ(inode_of("OLD.SFD"), before);
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"OLD.SFD"});
+}
+
+// A file nobody may write stays as it is, also when root saves.
+TEST_F(SafeSaveTest, ReadOnlyModelFileIsNotReplacedEvenByRoot) {
+    write_bytes("RO.SFD", pattern_image(6));
+    ::chmod("RO.SFD", 0444);
+    std::strcpy(workname, "RO.DAT");
+    run([] { data_save_auto(); });
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+    EXPECT_EQ(file_bytes("RO.SFD"), pattern_image(6));
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"RO.SFD"});
+}
+
+// Root saving a technician's file leaves it his, and his to save again; a hard link stays
+// one file with the other name, and a longer file is cut to the record.
+TEST_F(SafeSaveTest, OwnerGroupModeAndHardLinksAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+    auto longer = pattern_image(7);
+    longer.resize(2000, 0xAB);
+    write_bytes("OWN.SFD", longer);
+    ASSERT_EQ(::chown("OWN.SFD", kNobody, kNoGroup), 0);
+    ::chmod("OWN.SFD", 0640);
+    write_bytes("SOLE.SFD", pattern_image(8));
+    ASSERT_EQ(::chown("SOLE.SFD", kNobody, kNoGroup), 0);
+    ASSERT_EQ(::link("OWN.SFD", "TWIN.SFD"), 0);
+    ::chmod(".", 0777);
+
+    for (const char* work : {"OWN.DAT", "SOLE.DAT"}) {
+        SCOPED_TRACE(work);
+        std::strcpy(workname, work);
+        FDATA.SaveADJData[3] = static_cast<std::uint8_t>(work[0]);
+        waits_.clear();
+        run([] { data_save_auto(); });
+        EXPECT_TRUE(popups().empty());
+        struct stat st {};
+        ASSERT_EQ(::stat(model_file_name(work).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_EQ(st.st_gid, kNoGroup);
+        EXPECT_EQ(file_bytes(model_file_name(work)), fdata_bytes());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("OWN.SFD", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(inode_of("TWIN.SFD"), st.st_ino);
+    EXPECT_EQ(file_bytes("TWIN.SFD").size(), kSfdSize);
+
+    std::strcpy(workname, "SOLE.DAT");
+    FDATA.SaveADJData[3] = 0x55;
+    EXPECT_TRUE(as_ordinary_user([this] {
+        waits_.clear();
+        run([] { data_save_auto(); });
+        return popups().empty() && file_bytes("SOLE.SFD") == fdata_bytes();
+    })) << "the owner could not save his file after root did";
+}
+
+// A model file or MNT.WRK that is a symbolic link: written through only when the link
+// leads to a file inside the working directory; a dangling one there gets its target made.
+TEST_F(SafeSaveTest, SymbolicLinksAreWrittenThroughOnlyInsideTheWorkingDirectory) {
+    const std::filesystem::path outside_dir = dir_.string() + "-outside";
+    std::filesystem::create_directory(outside_dir);
+    write_bytes(outside_dir / "VICTIM", pattern_image(9));
+    std::filesystem::create_directory("store");
+    struct Case {
+        const char* name;
+        std::string target;
+        bool saved;
+        std::filesystem::path lands;  // where the bytes go, or what must stay unchanged
+    } cases[] = {
+        {"IN.SFD", "store/REAL.SFD", true, "store/REAL.SFD"},
+        {"NEW.SFD", "store/NEW.SFD", true, "store/NEW.SFD"},
+        {"UP.SFD", "../" + dir_.filename().string() + "-outside/VICTIM", false, outside_dir / "VICTIM"},
+        {"ABS.SFD", (outside_dir / "VICTIM").string(), false, outside_dir / "VICTIM"},
+        {"GONE.SFD", (outside_dir / "MADE").string(), false, outside_dir / "MADE"},
+        {"CHAIN.SFD", "IN2.SFD", false, outside_dir / "VICTIM"},
+    };
+    write_bytes("store/REAL.SFD", pattern_image(3));
+    std::filesystem::create_symlink(outside_dir / "VICTIM", "IN2.SFD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_symlink(c.target, c.name);
+        waits_.clear();
+        std::strcpy(workname, (std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".DAT").c_str());
+        FDATA.SaveADJData[9] = static_cast<std::uint8_t>(c.name[0]);
+        run([] { data_save_auto(); });
+        EXPECT_TRUE(std::filesystem::is_symlink(c.name));
+        if (c.saved) {
+            EXPECT_TRUE(popups().empty());
+            EXPECT_EQ(file_bytes(c.lands), fdata_bytes());
+        } else {
+            EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+            if (c.lands.filename() == "MADE")
+                EXPECT_FALSE(std::filesystem::exists(c.lands));
+            else
+                EXPECT_EQ(file_bytes(c.lands), pattern_image(9));
+        }
+    }
+    std::filesystem::create_symlink(outside_dir / "VICTIM", "MNT.WRK");
+    std::strcpy(workname, "IN.DAT");
+    waits_.clear();
+    run([] { model_set(1); });
+    EXPECT_EQ(popups(), std::vector<std::string>{" Can't Save File "});
+    EXPECT_EQ(file_bytes(outside_dir / "VICTIM"), pattern_image(9));
+    std::filesystem::remove("MNT.WRK");
+    std::filesystem::create_symlink("store/WORK", "MNT.WRK");
+    waits_.clear();
+    run([] { model_set(1); });
+    EXPECT_TRUE(popups().empty());
+    EXPECT_EQ(file_text("store/WORK"), "IN.DAT");
+    EXPECT_TRUE(std::filesystem::is_symlink("MNT.WRK"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside_dir), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(outside_dir);
 }
 
 class NameRuleTest : public ModelDirTest {};

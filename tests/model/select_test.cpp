@@ -222,19 +222,32 @@ TEST_F(SelectTest, LongNameIsCutOnScreenAndUsedWhole) {
     EXPECT_EQ(file_text("MNT.WRK"), "LONGMODEL\x01NAME17.DAT");
 }
 
-TEST_F(SelectTest, NameThatCannotBeAWorkNameIsRefused) {
-    for (const char* n : {"A_NAME_OF_TWENTY_SIX_CH.SFD", "two words.sfd"}) {
-        SCOPED_TRACE(n);
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove(e.path());
+// Only a file that can be the work name and be saved back into is listed: a backslash, white
+// space or a name too long for the work file, a namesake that the derived name does not lead
+// back to, a link that leads out of the working directory.
+TEST_F(SelectTest, OnlyFilesThatCanBeSavedBackIntoAreListed) {
+    std::filesystem::create_directory("store");
+    const std::string outside = (dir_.parent_path() / (dir_.filename().string() + "-outside.SFD")).string();
+    write_bytes(outside, pattern_image(31));
+    for (const char* n : {"\\A.SFD", "A_NAME_OF_TWENTY_SIX_CH.SFD", "two words.sfd", "tab\tname.sfd", "abc.SFD",
+                          "abc.sfd", "store/IN.SFD", "OK.SFD"})
         write_bytes(n, pattern_image(30));
-        waits_.clear();
-        keys({keys::kEnter});
-        run([] { change_model(); });
-        EXPECT_EQ(popups(), std::vector<std::string>{" Can't Use File Name "});
-        EXPECT_STREQ(workname, "");
-        EXPECT_FALSE(std::filesystem::exists("MNT.WRK"));
-        EXPECT_EQ(FDATA.Cal_Mnt[0][0], 0);
-    }
+    std::filesystem::create_symlink("store/IN.SFD", "LINKIN.SFD");
+    std::filesystem::create_symlink("store/NEW.SFD", "DANGLE.SFD");  // a save creates its target
+    std::filesystem::create_symlink(outside, "LINKOUT.SFD");
+    std::vector<std::string> names;
+    for (const str_data& d : list_matching_files("*.sfd")) names.push_back(d.ch);
+    std::filesystem::remove(outside);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LINKIN.SFD", "OK.SFD", "abc.SFD"}));
+}
+
+TEST_F(SelectTest, NoUsableFileOpensAndClosesAtOnce) {
+    write_bytes("\\A.SFD", pattern_image(30));
+    run([] { change_model(); });  // no key is read
+    EXPECT_TRUE(captured_keys_.shots.empty());
+    EXPECT_STREQ(workname, "");
+    EXPECT_FALSE(std::filesystem::exists("MNT.WRK"));
 }
 
 // A long name runs on over the title text; a shorter one chosen next leaves none of it there.
