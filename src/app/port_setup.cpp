@@ -43,7 +43,10 @@ void report_silent_bus(const AppOptions& opts, const std::string& why) {
 }  // namespace
 
 struct PortSetup::Impl {
-    std::string state_path;
+    std::string state_path;  // where the monitor state is saved: the file a link leads to
+    std::string state_name;  // as the technician gave it, for messages
+    bool state_saved = false;        // the file holds the monitor as it is now
+    std::string state_error;         // why the last save failed
     std::unique_ptr<SimMonitor> monitor;
     std::unique_ptr<VirtualPort> virtual_port;
     std::unique_ptr<PpdevPort> ppdev;
@@ -54,6 +57,12 @@ struct PortSetup::Impl {
     std::unique_ptr<I2cDevTransport> i2c;
     bool finished = false;
 
+    // After every change of the monitor's memory, so a crash or a kill keeps it.
+    void save_state() {
+        state_error.clear();
+        state_saved = save_monitor_state(state_path, *monitor, &state_error);
+    }
+
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.
     void finish() {
         if (finished) return;
@@ -62,8 +71,14 @@ struct PortSetup::Impl {
         if (adapter) adapter->close();
         if (sim_kernel) set_syscalls(nullptr);
         set_port_backend(nullptr);
-        if (monitor && !state_path.empty() && !save_monitor_state(state_path, *monitor))
-            std::fprintf(stderr, "iicadj: cannot save monitor state %s\n", state_path.c_str());
+        if (monitor && !state_path.empty()) {
+            if (!state_saved) save_state();
+            if (!state_saved) {
+                std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", state_name.c_str(),
+                             state_error.c_str());
+                raise_exit_status(kFileNotWrittenStatus);
+            }
+        }
         if (!trace.close()) {
             std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
             raise_exit_status(kFileNotWrittenStatus);
@@ -91,10 +106,13 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
             if (!parse_sim_fault(fault_text, faults, error)) setup_failed(error);
         }
         s.monitor = std::make_unique<SimMonitor>(faults);
-        s.state_path = opts.monitor_state;
-        if (!s.state_path.empty()) {
+        if (!opts.monitor_state.empty()) {
             std::string error;
-            if (!load_monitor_state(s.state_path, *s.monitor, error)) setup_failed(error);
+            s.state_name = opts.monitor_state;
+            s.state_path = prepare_monitor_state(opts.monitor_state, error);
+            if (s.state_path.empty() || !load_monitor_state(s.state_path, *s.monitor, error)) setup_failed(error);
+            Impl* impl = &s;
+            s.monitor->set_on_change([impl] { impl->save_state(); });
         }
         s.virtual_port = std::make_unique<VirtualPort>(*s.monitor);
         if (s.trace.is_open()) s.virtual_port->attach_trace(&s.trace);

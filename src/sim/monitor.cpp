@@ -293,19 +293,30 @@ bool SimMonitor::frame_valid(const std::vector<std::uint8_t>& f) const {
 
 void SimMonitor::act_on(const std::vector<std::uint8_t>& f) {
     const std::uint8_t code = f[4];
+    bool changed = false;
     if (code == sim::kMemoryWrite) {
         if (faults_.eeprom_read_only) return;
         const int block = sim::block_index(f[5]);
         int offset = f[6];
         for (std::size_t i = 7; i + 1 < f.size(); ++i) {
-            eeprom_[static_cast<std::size_t>(block * sim::kBlockSize + offset)] = f[i];
+            std::uint8_t& cell = eeprom_[static_cast<std::size_t>(block * sim::kBlockSize + offset)];
+            changed = changed || cell != f[i];
+            cell = f[i];
             offset = (offset + 1) % sim::kBlockSize;  // a write wraps within its block
         }
     } else if (code == sim::kMemoryRead) {
         read_block_ = sim::block_index(f[5]);
         read_offset_ = f[6];
     } else {
-        vcp_[code] = (f[5] << 8) | f[6];
-        if (code == sim::kEepromClear && !faults_.eeprom_read_only) eeprom_.fill(0xFF);
+        const int value = (f[5] << 8) | f[6];
+        changed = vcp_[code] != value;
+        vcp_[code] = value;
+        if (code == sim::kEepromClear && !faults_.eeprom_read_only) {
+            for (std::uint8_t& cell : eeprom_) {
+                changed = changed || cell != 0xFF;
+                cell = 0xFF;
+            }
+        }
     }
+    if (changed && on_change_) on_change_();
 }

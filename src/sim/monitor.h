@@ -4,6 +4,7 @@
 // through its own open-drain pulls; it knows nothing of the program on the other side.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sim/faults.h"
@@ -62,6 +63,10 @@ public:
     int vcp(std::uint8_t code) const { return vcp_[code]; }
     std::array<int, sim::kVcpCodes>& vcp_values() { return vcp_; }
 
+    // Called after a frame changed the EEPROM or a VCP value (the monitor's memory that a
+    // state file keeps), once per frame.
+    void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+
     const std::vector<SimFrame>& frames() const { return frames_; }
     int ignored() const { return ignored_; }                 // frames taken and not acted on
     int presence_checks() const { return presence_checks_; }  // 0x6E transfers without a byte
@@ -92,6 +97,7 @@ private:
     void act_on(const std::vector<std::uint8_t>& f);
 
     SimFaults faults_;
+    std::function<void()> on_change_;
     Eeprom eeprom_;
     std::array<int, sim::kVcpCodes> vcp_{};
 

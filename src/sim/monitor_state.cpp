@@ -1,9 +1,23 @@
 #include "sim/monitor_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <span>
 #include <sstream>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
 
 namespace {
 constexpr int kBytesPerLine = 16;
@@ -27,19 +41,83 @@ bool parse_hex(const std::string& token, unsigned max, unsigned& out) {
     out = value;
     return true;
 }
-}  // namespace
 
-bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read monitor state " + path;
+std::string reason(const std::string& path, const char* what) { return path + ": " + what; }
+
+std::string directory_of(const std::string& path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// Whether a new file can be made where the saves will make their temporary files: makes one
+// and removes it again.
+bool can_create_in(const std::string& dir, std::string& why) {
+    std::string pattern = (std::filesystem::path(dir) / ".iicadj-state-check.XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        why = std::strerror(errno);
         return false;
     }
+    ::unlink(name.data());
+    return true;
+}
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+}  // namespace
+
+std::string prepare_monitor_state(const std::string& given, std::string& error) {
+    std::string path = given;
+    struct stat st {};
+    if (::lstat(given.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            error = reason(given, std::strerror(errno));
+            return {};
+        }
+    } else {
+        if (S_ISLNK(st.st_mode)) {
+            // Saves replace the file the link leads to, so the link stays a link.
+            std::unique_ptr<char, FreeDeleter> real(::realpath(given.c_str(), nullptr));
+            if (!real) {
+                error = reason(given, "a symbolic link to a file that does not exist");
+                return {};
+            }
+            path = real.get();
+            if (::stat(path.c_str(), &st) != 0) {
+                error = reason(given, std::strerror(errno));
+                return {};
+            }
+        }
+        if (S_ISDIR(st.st_mode)) {
+            error = reason(given, "is a directory, not a monitor state file");
+            return {};
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = reason(given, "is not a regular file");
+            return {};
+        }
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+            error = reason(given, "cannot be written (read-only)");
+            return {};
+        }
+    }
+    const std::string dir = directory_of(path);
+    if (std::string why; !can_create_in(dir, why)) {
+        error = reason(given, ("cannot be saved: no new file can be made in " + dir + " (" + why + ")").c_str());
+        return {};
+    }
+    return path;
+}
+
+bool parse_monitor_state(std::string_view text, const std::string& where, SimMonitor& monitor, std::string& error) {
     Eeprom eeprom = monitor.eeprom();
     std::array<int, sim::kVcpCodes> vcp;
     vcp.fill(sim::kVcpUnset);
+    std::istringstream in{std::string(text)};
     std::string line;
     int line_no = 0;
     while (std::getline(in, line)) {
@@ -48,7 +126,7 @@ bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::strin
         std::string kind;
         if (!(words >> kind) || kind[0] == '#') continue;
         auto bad = [&] {
-            error = path + ":" + std::to_string(line_no) + ": not a monitor state line";
+            error = where + ":" + std::to_string(line_no) + ": not a monitor state line";
             return false;
         };
         std::string a, b;
@@ -76,29 +154,67 @@ bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::strin
     return true;
 }
 
-bool save_monitor_state(const std::string& path, const SimMonitor& monitor) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::FILE* f = std::fopen(tmp.c_str(), "w");
-        if (f == nullptr) return false;
-        std::fprintf(f, "# iicadj simulated monitor: VCP values and EEPROM\n");
-        for (int code = 0; code < sim::kVcpCodes; ++code) {
-            const int v = monitor.vcp(static_cast<std::uint8_t>(code));
-            if (v != sim::kVcpUnset) std::fprintf(f, "vcp %02X %04X\n", code, static_cast<unsigned>(v));
+bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::string& error) {
+    // Non-blocking, so a FIFO cannot hold the start-up; it is refused as not a regular file.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return true;
+        error = reason(path, std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = reason(path, "is not a regular file");
+        return false;
+    }
+    std::string text;
+    std::array<char, 4096> buf{};
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = reason(path, std::strerror(errno));
+            return false;
         }
-        for (int block = 0; block < sim::kBlocks; ++block) {
-            for (int off = 0; off < sim::kBlockSize; off += kBytesPerLine) {
-                std::fprintf(f, "eeprom %02X %02X", sim::kFirstBlock + 2 * block, off);
-                for (int i = 0; i < kBytesPerLine; ++i)
-                    std::fprintf(f, " %02X", monitor.eeprom()[static_cast<std::size_t>(block * sim::kBlockSize + off + i)]);
-                std::fprintf(f, "\n");
-            }
-        }
-        const bool ok = std::fflush(f) == 0;
-        if (std::fclose(f) != 0 || !ok) {
-            std::remove(tmp.c_str());
+        if (n == 0) break;
+        text.append(buf.data(), static_cast<std::size_t>(n));
+        if (text.size() > kMaxMonitorStateBytes) {
+            error = reason(path, ("is larger than " + std::to_string(kMaxMonitorStateBytes / 1024) +
+                                  " KiB: not a monitor state file").c_str());
             return false;
         }
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return parse_monitor_state(text, path, monitor, error);
+}
+
+std::string format_monitor_state(const SimMonitor& monitor) {
+    std::string out = "# iicadj simulated monitor: VCP values and EEPROM\n";
+    std::array<char, 64> cell{};
+    for (int code = 0; code < sim::kVcpCodes; ++code) {
+        const int v = monitor.vcp(static_cast<std::uint8_t>(code));
+        if (v == sim::kVcpUnset) continue;
+        std::snprintf(cell.data(), cell.size(), "vcp %02X %04X\n", code, static_cast<unsigned>(v));
+        out += cell.data();
+    }
+    for (int block = 0; block < sim::kBlocks; ++block) {
+        for (int off = 0; off < sim::kBlockSize; off += kBytesPerLine) {
+            std::snprintf(cell.data(), cell.size(), "eeprom %02X %02X", sim::kFirstBlock + 2 * block, off);
+            out += cell.data();
+            for (int i = 0; i < kBytesPerLine; ++i) {
+                std::snprintf(cell.data(), cell.size(), " %02X",
+                              monitor.eeprom()[static_cast<std::size_t>(block * sim::kBlockSize + off + i)]);
+                out += cell.data();
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+bool save_monitor_state(const std::string& path, const SimMonitor& monitor, std::string* error) {
+    const std::string text = format_monitor_state(monitor);
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+    return write_via_temp(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode,
+                          static_cast<uid_t>(-1), static_cast<gid_t>(-1), error);
 }

@@ -93,6 +93,25 @@ TEST_F(MonitorTest, ReadOnlyEepromAcceptsWritesAndKeepsItsData) {
     EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x00, 256), before);
 }
 
+// The state file is saved after each frame that changed what it keeps, and only then.
+TEST_F(MonitorTest, EveryChangeOfItsMemoryIsAnnouncedOnce) {
+    int changes = 0;
+    sim().monitor().set_on_change([&] { ++changes; });
+    EXPECT_EQ(set_vcp(0x10, 0x20), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(set_vcp(0x10, 0x20), 1);  // the same value again changes nothing
+    EXPECT_EQ(changes, 1);
+    send_raw(with_checksum({0x6E, 0x50, 0x86, 0x03, 0xE8, 0xAE, 0x7A, 0x01, 0x02}));
+    EXPECT_EQ(changes, 2);
+    send_raw(with_checksum({0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x00}));  // a read request
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(set_vcp(0xE4, 0), 1);
+    EXPECT_EQ(changes, 3);
+    sim().faults().eeprom_read_only = true;
+    send_raw(with_checksum({0x6E, 0x50, 0x85, 0x03, 0xE8, 0xAE, 0x7A, 0x05}));
+    EXPECT_EQ(changes, 3);
+}
+
 TEST_F(MonitorTest, CorruptedBytesOfABlockRead) {
     sim().faults().corrupt = {{0, 0xFF}, {127, 0x01}};
     send_raw(with_checksum({0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x80}));
