@@ -245,7 +245,7 @@ TEST_F(SelectTest, OnlyFilesThatCanBeSavedBackIntoAreListed) {
 TEST_F(SelectTest, NoUsableFileOpensAndClosesAtOnce) {
     write_bytes("\\A.SFD", pattern_image(30));
     run([] { change_model(); });  // no key is read
-    EXPECT_TRUE(captured_keys_.shots.empty());
+    EXPECT_TRUE(keys_.reads.empty());
     EXPECT_STREQ(workname, "");
     EXPECT_FALSE(std::filesystem::exists("MNT.WRK"));
 }
