@@ -34,10 +34,10 @@ constexpr std::chrono::milliseconds kReadPause{2500};
 
 // A bus that cannot be had: said on stderr, before the screen starts, and kept for the
 // notice the screens show while they wait for an answer. The run goes on with a silent bus.
-void report_silent_bus(const AppOptions& opts, const std::string& why) {
-    std::fprintf(stderr, "iicadj: %s\n", why.c_str());
+void report_silent_bus(const AppOptions& opts, const BusProblem& why) {
+    std::fprintf(stderr, "iicadj: %s\n", why.line().c_str());
     std::fflush(stderr);
-    set_bus_silence_reason(why);
+    set_bus_silence_reason(why.what);
     if (opts.command.empty() && ::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
 }
 }  // namespace
@@ -136,13 +136,13 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
                 backend = s.traced.get();
             }
         } else {
-            report_silent_bus(opts, s.ppdev->error());
+            report_silent_bus(opts, s.ppdev->problem());
         }
     }
     set_port_backend(backend);
     if (!opts.i2c_device.empty()) {
         s.adapter = std::make_unique<I2cDevice>();
-        if (!s.adapter->open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, s.adapter->error());
+        if (!s.adapter->open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, s.adapter->problem());
         s.i2c = std::make_unique<I2cDevTransport>(*s.adapter);
         set_bus_transport(s.i2c.get());
     }

@@ -1,6 +1,8 @@
 #pragma once
 // I2C bus conditions and byte transfers, the system as the only master.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr std::uint8_t kDisplayWrite = 0x6E;
 inline constexpr std::uint8_t kDisplayRead = 0x6F;
@@ -14,5 +16,10 @@ int presence_chk();                     // 0: the display acknowledged its write
 
 // The presence wait: presence_chk until the display answers, 50 ms between tries.
 // Returns true when the display answered, false when the technician pressed Esc.
-// Other keys stay waiting for the screen.
+// Other keys stay waiting for the screen. After a second without an answer the help strip
+// says so (and why, when the bus is known to be silent) until the wait ends.
 bool presence_wait();
+
+// The notice's one line, the width of the help strip at most.
+inline constexpr std::size_t kNoticeWidth = 76;
+std::string silent_bus_notice();

@@ -24,47 +24,47 @@ std::string i2c_device_path(const std::string& device, const std::string& dev_ro
     return dev_root + "/i2c-" + device;
 }
 
-std::string i2c_open_error(const std::string& path, int err) {
+BusProblem i2c_open_problem(const std::string& path, int err) {
     switch (err) {
         case ENOENT:
-            return path + " does not exist: load the i2c-dev module (sudo modprobe i2c-dev)";
+            return {path + " does not exist", "load the i2c-dev module (sudo modprobe i2c-dev)"};
         case EACCES:
         case EPERM:
-            return path + ": permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)";
+            return {path + ": permission denied", "join the group i2c (sudo usermod -aG i2c $USER, then log in again)"};
         case ENOTTY:
-            return path + " is not an I2C adapter";
+            return {path + " is not an I2C adapter", ""};
         case ENXIO:
         case ENODEV:
-            return path + ": the adapter is gone (unplugged or its driver unloaded)";
+            return {path + ": the adapter is gone", "plug it in again or load its driver"};
         default:
-            return path + ": " + std::strerror(err);
+            return {path + ": " + std::strerror(err), ""};
     }
 }
 
-std::string i2c_no_plain_i2c_error(const std::string& path) {
-    return path + ": the adapter does SMBus only, not plain I2C; use another adapter";
+BusProblem i2c_no_plain_i2c_problem(const std::string& path) {
+    return {path + ": the adapter does SMBus only, not plain I2C", "use another adapter"};
 }
 
 bool I2cDevice::open(const std::string& path) {
     close();
     path_ = path;
-    error_.clear();
+    fail({});
     rdwr_ = true;
     zero_write_ = true;
     slave_ = -1;
     const int fd = with_alarm(i2c_dev::kCallLimitMs, [&] { return syscalls().open(path.c_str(), O_RDWR | O_CLOEXEC); });
     if (fd < 0) {
-        error_ = i2c_open_error(path, errno);
+        fail(i2c_open_problem(path, errno));
         return false;
     }
     unsigned long funcs = 0;
     if (syscalls().ioctl(fd, I2C_FUNCS, &funcs) != 0) {
-        error_ = i2c_open_error(path, errno);
+        fail(i2c_open_problem(path, errno));
         syscalls().close(fd);
         return false;
     }
     if ((funcs & I2C_FUNC_I2C) == 0) {
-        error_ = i2c_no_plain_i2c_error(path);
+        fail(i2c_no_plain_i2c_problem(path));
         syscalls().close(fd);
         return false;
     }
@@ -73,6 +73,11 @@ bool I2cDevice::open(const std::string& path) {
     syscalls().ioctl(fd, I2C_RETRIES, as_arg(i2c_dev::kRetries));
     fd_ = fd;
     return true;
+}
+
+void I2cDevice::fail(BusProblem problem) {
+    problem_ = std::move(problem);
+    error_ = problem_.what.empty() ? std::string() : problem_.line();
 }
 
 void I2cDevice::close() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bus_problem.h"
+
 namespace i2c_dev {
 inline constexpr unsigned kTimeout10Ms = 50;   // adapter timeout: 500 ms, in the kernel's 10 ms units
 inline constexpr unsigned kRetries = 1;        // the adapter retries a lost arbitration once
@@ -30,6 +32,7 @@ public:
     void close();
     bool is_open() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
+    const BusProblem& problem() const { return problem_; }
     const std::string& path() const { return path_; }
 
     // One message. 0 when it went through; otherwise the errno of the failure (ENXIO: the
@@ -47,16 +50,18 @@ private:
     int rdwr(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
     int plain(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
     int transfer(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
+    void fail(BusProblem problem);
 
     int fd_ = -1;
     std::string path_;
     std::string error_;
+    BusProblem problem_;
     bool rdwr_ = true;        // I2C_RDWR works, as far as is known
     bool zero_write_ = true;  // the adapter takes a zero-length write
     int slave_ = -1;          // the address I2C_SLAVE last set
 };
 
-// The one-line message, with its remedy, for an adapter that cannot be used (errno err when
-// opening path, or what the I2C_FUNCS check found).
-std::string i2c_open_error(const std::string& path, int err);
-std::string i2c_no_plain_i2c_error(const std::string& path);
+// What is wrong with an adapter that cannot be used, and the remedy: errno err when opening
+// path (or from its I2C_FUNCS), or an adapter without plain I2C.
+BusProblem i2c_open_problem(const std::string& path, int err);
+BusProblem i2c_no_plain_i2c_problem(const std::string& path);

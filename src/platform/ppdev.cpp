@@ -19,36 +19,42 @@ void release_at_exit() {
 }
 }  // namespace
 
-std::string ppdev_error(const std::string& path, int err, bool claiming) {
+BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
     switch (err) {
         case ENOENT:
-            return path + " does not exist: load the ppdev module (sudo modprobe ppdev parport_pc)";
+            return {path + " does not exist", "load the ppdev module (sudo modprobe ppdev parport_pc)"};
         case EACCES:
         case EPERM:
-            return path + ": permission denied: join the group lp (sudo usermod -aG lp $USER, then log in again)";
+            return {path + ": permission denied", "join the group lp (sudo usermod -aG lp $USER, then log in again)"};
         case ENXIO:
         case ENODEV:
-            return path + ": no printer port behind it (no port hardware, or parport_pc not loaded)";
+            return {path + ": no printer port behind it", "no port hardware, or load parport_pc"};
         case EINTR:
             if (claiming)
-                return path + " is held by another program: free the port (a print job, the i2c-parport driver, "
-                              "another iicadj) and start again";
+                return {path + " is held by another program",
+                        "free the port (a print job, the i2c-parport driver, another iicadj) and start again"};
             break;
         default:
             break;
     }
-    return path + (claiming ? ": cannot claim the port: " : ": ") + std::strerror(err);
+    return {path + (claiming ? ": cannot claim the port: " : ": ") + std::strerror(err), ""};
+}
+
+std::string ppdev_error(const std::string& path, int err, bool claiming) {
+    return ppdev_problem(path, err, claiming).line();
 }
 
 PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : wait_(delay_ns) {
     fd_ = with_alarm(kCallLimitMs, [&] { return syscalls().open(path.c_str(), O_RDWR | O_CLOEXEC); });
     if (fd_ < 0) {
-        error_ = ppdev_error(path, errno, false);
+        problem_ = ppdev_problem(path, errno, false);
+        error_ = problem_.line();
         return;
     }
     // PPCLAIM sleeps for as long as another user holds the port; the alarm ends that sleep.
     if (with_alarm(kClaimLimitMs, [&] { return syscalls().ioctl(fd_, PPCLAIM, nullptr); }) != 0) {
-        error_ = ppdev_error(path, errno, true);
+        problem_ = ppdev_problem(path, errno, true);
+        error_ = problem_.line();
         syscalls().close(fd_);
         fd_ = -1;
         return;

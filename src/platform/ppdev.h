@@ -6,10 +6,12 @@
 #include <string>
 
 #include "platform/port_registers.h"
+#include "platform/bus_problem.h"
 #include "platform/busy_wait.h"
 
 // The one-line reason, with its remedy, that a port could not be opened (claiming false) or
 // claimed (true), from the errno of the failed call; EINTR on the claim is its time limit.
+BusProblem ppdev_problem(const std::string& path, int err, bool claiming);
 std::string ppdev_error(const std::string& path, int err, bool claiming);
 
 class PpdevPort final : public PortRegisters {
@@ -27,6 +29,7 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
+    const BusProblem& problem() const { return problem_; }
 
     void write_data(std::uint8_t value) override;
     std::uint8_t read_status() override;
@@ -38,5 +41,6 @@ private:
     int fd_ = -1;
     bool claimed_ = false;
     std::string error_;
+    BusProblem problem_;
     BusyWait wait_;
 };

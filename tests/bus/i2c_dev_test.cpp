@@ -213,7 +213,7 @@ TEST_F(I2cDevTest, OpenFailuresSayWhyAndWhatToDo) {
          "/dev/i2c-9: permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)"},
         {"not an adapter", {.path = "/dev/i2c-9", .is_adapter = false}, "/dev/i2c-9 is not an I2C adapter"},
         {"SMBus only", {.path = "/dev/i2c-9", .plain_i2c = false},
-         "/dev/i2c-9: the adapter does SMBus only, not plain I2C; use another adapter"},
+         "/dev/i2c-9: the adapter does SMBus only, not plain I2C: use another adapter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

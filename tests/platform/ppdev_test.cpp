@@ -113,7 +113,7 @@ TEST_F(PpdevTest, APortThatCannotBeHadSaysWhyAndWhatToDo) {
         {"permission", EACCES, false, "/dev/parport0",
          "/dev/parport0: permission denied: join the group lp (sudo usermod -aG lp $USER, then log in again)"},
         {"no hardware", ENXIO, false, "/dev/parport0",
-         "/dev/parport0: no printer port behind it (no port hardware, or parport_pc not loaded)"},
+         "/dev/parport0: no printer port behind it: no port hardware, or load parport_pc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
