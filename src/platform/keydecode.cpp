@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -92,6 +93,35 @@ KeyCode fkey(int n, int mods) {  // n 1..12
 }
 
 constexpr KeyCode kShiftTab = 0x0F00;
+
+// Alt with a key of the main block is one extended key on the PC: the key's scan code with
+// character 0, and for the digit row (1 to 0, '-', '=') scan codes 0x78 to 0x83. Shift makes
+// no difference under Alt. Alt+Space stays Space; Ctrl+Alt+letter gives no key at all.
+constexpr std::uint8_t kScanDigitRowFirst = 0x02, kScanDigitRowLast = 0x0D;
+constexpr std::uint8_t kAltDigitRowOffset = 0x76;  // Alt+1 0x78 ... Alt+= 0x83
+constexpr std::uint8_t kAltEnterScan = 0x1C, kAltBackspaceScan = 0x0E, kAltTabScan = 0xA5;
+constexpr std::uint8_t kScanLeftBracket = 0x1A, kScanLetterO = 0x18;
+
+std::optional<KeyCode> alt_key(std::uint8_t byte) {
+    switch (byte) {
+        case '\r': case '\n': return extended(kAltEnterScan);
+        case 0x08: case kDelByte: return extended(kAltBackspaceScan);
+        case '\t': return extended(kAltTabScan);
+        case ' ': return keys::kSpace;
+        default: break;
+    }
+    if (byte <= ' ' || byte >= kDelByte) return std::nullopt;
+    const std::uint8_t scan = scan_of_printable(byte);
+    if (scan >= kScanDigitRowFirst && scan <= kScanDigitRowLast)
+        return extended(static_cast<std::uint8_t>(scan + kAltDigitRowOffset));
+    return extended(scan);
+}
+
+// The meta-bit form of Alt: the ASCII byte with bit 7 set, which is no UTF-8.
+constexpr std::uint8_t kMetaBit = 0x80;
+void push_meta(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (auto k = alt_key(static_cast<std::uint8_t>(byte & ~kMetaBit))) out.push_back(*k);
+}
 
 // Keypad keys in application mode (ESC O <final>) as the characters they carry.
 constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxy";
@@ -186,6 +216,8 @@ bool is_decoder_key(KeyCode k) {
         for (int f = 1; f <= kFKeys; ++f)
             for (int m : {0, kModShift, kModAlt, kModCtrl}) s.insert(fkey(f, m));
         s.insert(kShiftTab);
+        for (int b = 0; b < 0x80; ++b)
+            if (auto a = alt_key(static_cast<std::uint8_t>(b))) s.insert(*a);
         return s;
     }();
     return known.count(k) != 0;
@@ -196,6 +228,7 @@ void KeyDecoder::reset() {
     params_.clear();
     overlong_ = false;
     utf8_left_ = 0;
+    alt_ = false;
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& out) {
@@ -207,7 +240,9 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& out) {
         out.push_back(pc_key_of_ascii(byte));
         return;
     }
-    // UTF-8 lead bytes; stray continuation bytes and invalid leads are dropped.
+    // UTF-8 lead bytes. A byte that can start no UTF-8 character is the meta-bit form of Alt
+    // with an ASCII key, or nothing.
+    utf8_lead_ = byte;
     if (byte >= 0xC2 && byte <= 0xDF) {
         utf8_cp_ = byte & 0x1F;
         utf8_left_ = utf8_len_ = 1;
@@ -218,6 +253,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& out) {
         utf8_cp_ = byte & 0x07;
         utf8_left_ = utf8_len_ = 3;
     } else {
+        push_meta(byte, out);
         return;
     }
     state_ = State::Utf8;
@@ -238,11 +274,18 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
                 state_ = State::Ss3;
                 params_.clear();
                 overlong_ = false;
-            } else {
-                // Esc followed by anything else: the Esc was a key, and so is what follows.
+            } else if (byte == kEscByte) {
+                // Two Esc in a row: the first was a key of its own; the second may start a sequence.
                 out.push_back(keys::kEsc);
+            } else if (byte >= 0x80) {
+                // Alt with a character beyond ASCII: the PC has no key for it.
                 reset();
                 ground(byte, out);
+                alt_ = state_ == State::Utf8;
+            } else {
+                // Esc and a key in the same burst: the terminal's way of sending Alt+key.
+                reset();
+                if (auto k = alt_key(byte)) out.push_back(*k);
             }
             return;
 
@@ -282,7 +325,10 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
 
         case State::Utf8:
             if ((byte & 0xC0) != 0x80) {
+                // A lead byte with no continuation after it was the meta-bit form of Alt.
+                const bool lone_lead = utf8_left_ == utf8_len_ && !alt_;
                 reset();
+                if (lone_lead) push_meta(utf8_lead_, out);
                 ground(byte, out);
                 return;
             }
@@ -291,7 +337,9 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
             {
                 char32_t cp = utf8_cp_;
                 int len = utf8_len_;
+                const bool alt = alt_;
                 reset();
+                if (alt) return;
                 static constexpr std::array<char32_t, 4> kMinOfLength = {0, 0x80, 0x800, 0x10000};
                 bool valid = cp >= kMinOfLength[static_cast<std::size_t>(len)] && cp <= 0x10FFFF &&
                              !(cp >= 0xD800 && cp <= 0xDFFF);
@@ -383,5 +431,10 @@ void KeyDecoder::finish_ss3(std::string_view p, std::uint8_t final_byte, std::ve
 
 void KeyDecoder::timeout(std::vector<KeyCode>& out) {
     if (state_ == State::Escape) out.push_back(keys::kEsc);
+    // Esc [ and Esc O with nothing after them were Alt+[ and Alt+O.
+    const bool bare = params_.empty() && !overlong_;
+    if (state_ == State::Csi && bare) out.push_back(extended(kScanLeftBracket));
+    if (state_ == State::Ss3 && bare) out.push_back(extended(kScanLetterO));
+    if (state_ == State::Utf8 && utf8_left_ == utf8_len_ && !alt_) push_meta(utf8_lead_, out);
     reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Terminal input to PC key codes (character in the low byte, scan code in the high byte).
 // A pure decoder: bytes in, keys out, no I/O and no clock. The reader calls timeout() when
-// no byte followed for kLoneEscMs, which settles a lone Esc.
+// no byte followed for kLoneEscMs, which settles a lone Esc. Esc with a key straight after it,
+// in the same burst, is Alt+key, decoded as the PC's one extended key.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,4 +45,6 @@ private:
     char32_t utf8_cp_ = 0;     // code point being assembled
     int utf8_left_ = 0;        // continuation bytes still to come
     int utf8_len_ = 0;         // length of the whole encoding
+    std::uint8_t utf8_lead_ = 0;  // its first byte
+    bool alt_ = false;         // the character came straight after an Esc
 };

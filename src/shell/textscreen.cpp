@@ -111,7 +111,9 @@ int mkeycheck() {
     int ch = read_char() & 0xFF;
     kbdvalin = static_cast<std::uint8_t>(ch);
     kbdvalup = static_cast<std::uint8_t>((ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
-    kbdval = static_cast<std::int16_t>(kbdvalup & 0x7F);
+    // A byte above 0x7F stays as it is: folded into ASCII it would act as a control key
+    // (0x8D as Enter, 0xD9 as 'Y', 0xB0 as '0'); as it is, no screen gives it a meaning.
+    kbdval = static_cast<std::int16_t>(kbdvalup);
     return kbdval;
 }
 

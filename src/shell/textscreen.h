@@ -28,7 +28,7 @@ void Text_Box(int x1, int y1, int x2, int y2);  // single-line box, 1-based with
 void Text_Hline(int x1, int y1, int x2);        // separator across a Text_Box
 
 // The shared key reader and its globals.
-extern std::int16_t kbdval;   // last character, upper-cased, masked to 7 bits
+extern std::int16_t kbdval;   // last character, upper-cased; above 0x7F as it came
 extern std::uint8_t kbdvalin; // last character as read
 extern std::uint8_t kbdvalup; // last character upper-cased
 int mkeycheck();

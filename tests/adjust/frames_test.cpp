@@ -142,9 +142,11 @@ TEST_P(Abandon, EscAfterChangesStoresWritesAndConfirmsNothing) {
     const std::vector<std::uint8_t> file_before = dir.file();
     const SFD before = FDATA;
     for (int i = 0; i < c.prompts; ++i) press(keys::kEnter);
-    press({keys::kEnd, keys::kDown, keys::kPgDn, keys::kEsc});
+    // 0x8D and 0x9B are characters beyond ASCII (i grave, cent): they neither commit nor leave.
+    press({keys::kEnd, keys::kDown, keys::kPgDn, 0x008D, 0x009B, keys::kEsc});
     run(c.open);
 
+    EXPECT_EQ(keys_.left(), 0u);
     EXPECT_EQ(std::memcmp(&before, &FDATA, sizeof FDATA), 0);
     EXPECT_EQ(dir.file(), file_before);
     for (const Vcp& f : frames()) EXPECT_TRUE(f.code >= code_of(0) && f.code <= code_of(26)) << f;

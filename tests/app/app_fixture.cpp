@@ -1,7 +1,6 @@
 #include "app_fixture.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -26,19 +25,12 @@ std::string slurp(std::FILE* f) {
 
 void AppTest::SetUp() {
     SystemTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process id keeps a case run alone apart from the same case in a whole-program run.
-    dir_ = fs::path(::testing::TempDir()) / ("iicadj_app_" + std::string(info->test_suite_name()) + "_" + info->name() +
-                                             "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("iicadj-app");
+    dir_ = scratch_->path();
 }
 
 void AppTest::TearDown() {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    scratch_.reset();
     SystemTest::TearDown();
 }
 

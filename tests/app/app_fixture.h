@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/scratch_dir.h"
 
 struct RunResult {
     int status = -1;
@@ -33,7 +35,7 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::filesystem::path old_cwd_;
+    std::optional<ScratchDir> scratch_;
 };
 
 using Bytes = std::vector<std::uint8_t>;

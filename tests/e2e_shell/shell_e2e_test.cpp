@@ -239,11 +239,15 @@ TEST_F(ShellE2E, ExitDialogEscThenYesEndsWithStatusOneAndRestoresTheTerminal) {
     auto s = start();
     reach_main_screen(*s);
     s->keys({"C-c"});  // only a character inside the program: it runs on
+    s->keys({"M-e"});  // Alt+E: an extended key the bar ignores, not Esc and the E hot key
+    s->settle();
+    EXPECT_FALSE(s->wait_for("Read EEP", 300)) << dump(*s);
     s->keys({"Left", "Enter"});
     ASSERT_TRUE(s->wait_for("  QUIT  ")) << dump(*s);
     s->keys({"Enter"});
     ASSERT_TRUE(s->wait_for("<< EXIT ADJUSTMENT >>")) << dump(*s);
     s->keys({"n"});  // ignored
+    s->keys({"M-y"});  // Alt+Y: neither Esc nor Y
     s->settle();
     EXPECT_TRUE(s->wait_for("Do you want to Exit Adjustment ?", 500));
     auto g = looks(s->screen_with_escapes());

@@ -42,7 +42,25 @@ const std::vector<Case>& cases() {
         {"ctrl z", "\x1a", K{0x2C1A}},
         {"lone esc", "\x1b", K{keys::kEsc}},
         {"esc esc", "\x1b\x1b", K{keys::kEsc, keys::kEsc}},
-        {"esc then letter", "\x1by", K{keys::kEsc, 0x1579}},
+        // Alt+key: Esc and the key in one burst, or the key's byte with the meta bit, is the
+        // PC's one extended key, which no screen takes for Esc or for the character.
+        {"alt y", "\x1by", K{0x1500}},
+        {"alt shift e", "\x1b" "E", K{0x1200}},
+        {"alt 1", "\x1b" "1", K{0x7800}},
+        {"alt shift 1", "\x1b!", K{0x7800}},
+        {"alt 0", "\x1b" "0", K{0x8100}},
+        {"alt equals", "\x1b=", K{0x8300}},
+        {"alt slash", "\x1b/", K{0x3500}},
+        {"alt enter", "\x1b\r", K{0x1C00}},
+        {"alt backspace", "\x1b\x7f", K{0x0E00}},
+        {"alt bracket", "\x1b[", K{0x1A00}},
+        {"alt shift o", "\x1bO", K{0x1800}},
+        {"ctrl alt letter is no key", "\x1b\x19", K{}},
+        {"alt beyond ascii is no key", "\x1b\xc3\xa9q", K{0x1071}},
+        {"meta y", "\xf9", K{0x1500}},
+        {"meta a", "\xe1", K{0x1E00}},
+        {"meta then a key", "\xe1q", K{0x1E00, 0x1071}},
+        {"esc then a key later is esc and the key", "\x1b", K{keys::kEsc}},
         // Cursor keys, normal and application forms.
         {"csi up", "\x1b[A", K{keys::kUp}},
         {"csi down", "\x1b[B", K{keys::kDown}},
@@ -96,7 +114,7 @@ const std::vector<Case>& cases() {
         {"emoji", "\xf0\x9f\x98\x80", K{}},
         {"overlong", "\xe0\x82\xa9", K{}},
         {"stray continuation", "\x80q", K{0x1071}},
-        {"cut utf-8", "\xc3q", K{0x1071}},
+        {"cut utf-8 is meta", "\xc3q", K{0x2E00, 0x1071}},
         // Unknown sequences are swallowed whole.
         {"device attributes", "\x1b[?1;2c", K{}},
         {"bracketed paste mark", "\x1b[200~", K{}},
@@ -132,6 +150,13 @@ TEST(KeyDecoder, HoldsASequenceUntilItEndsOrTimesOut) {
     EXPECT_FALSE(d.pending());
     d.timeout(out);
     EXPECT_EQ(out, K{keys::kHome});  // nothing held, nothing added
+
+    // A key after the Esc has timed out is a key of its own, not Alt+key.
+    out.clear();
+    d.feed(0x1B, out);
+    d.timeout(out);
+    d.feed('y', out);
+    EXPECT_EQ(out, (K{keys::kEsc, 0x1579}));
 }
 
 TEST(KeyDecoder, AsciiScanCodesMatchTheUsLayout) {

@@ -88,14 +88,26 @@ TEST_F(ScreenTest, SaveAndRestoreRoundTrip) {
     EXPECT_TRUE(buf.empty());
 }
 
-TEST_F(ScreenTest, MkeycheckUpperCasesMasksAndSplitsExtendedKeys) {
-    keys({key_of_char('y'), keys::kShiftF6, 0x00E9});
+TEST_F(ScreenTest, MkeycheckUpperCasesAndSplitsExtendedKeys) {
+    keys({key_of_char('y'), keys::kShiftF6});
     EXPECT_EQ(mkeycheck(), 'Y');
     EXPECT_EQ(kbdvalin, 'y');
     EXPECT_EQ(mkeycheck(), 0);
     EXPECT_EQ(mkeycheck(), 0x59);  // Shift+F6's scan code reads as 'Y'
-    EXPECT_EQ(mkeycheck(), 0x69);  // 0xE9 keeps its low 7 bits
-    EXPECT_EQ(kbdvalup, 0xE9);
+}
+
+// A character beyond ASCII, or an extended key's scan code above 0x7F, is never folded into
+// the ASCII range, where it would act as Enter, Esc, 'Y' or a digit.
+TEST_F(ScreenTest, MkeycheckNeverFoldsHighBytesIntoAscii) {
+    for (int b = 0x80; b <= 0xFF; ++b) keys({static_cast<KeyCode>(b)});
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        EXPECT_EQ(mkeycheck(), b);
+        EXPECT_EQ(kbdvalin, b);
+        EXPECT_EQ(kbdvalup, b);
+    }
+    keys({0x8D00});  // Ctrl+Up: 0, then 0x8D
+    EXPECT_EQ(mkeycheck(), 0);
+    EXPECT_EQ(mkeycheck(), 0x8D);
 }
 
 TEST_F(ScreenTest, RefusedVideoModeEndsWithStatusOne) {

@@ -69,11 +69,12 @@ TEST_P(ConfirmedTest, OtherKeysWaitAndEscOrNLeaveWithoutSending) {
     for (char leave : {'\x1b', 'n'}) {
         SCOPED_TRACE(leave == 'n' ? "N" : "Esc");
         restart();
-        press({key_of_char('x'), keys::kEnter, keys::kLeft, key_of_char(leave)});
+        // Characters beyond ASCII whose low seven bits are 'Y', 'N' and Esc: none of them.
+        press({key_of_char('x'), keys::kEnter, keys::kLeft, 0x00D9, 0x00CE, 0x009B, key_of_char(leave)});
         run(c.command);
-        ASSERT_EQ(keys_.reads.size(), 4u);
+        ASSERT_EQ(keys_.reads.size(), 7u);
         expect_window(keys_.reads[0].cells, c);
-        EXPECT_TRUE(keys_.reads[3].cells == keys_.reads[0].cells) << "a key other than Y, N or Esc changed the screen";
+        EXPECT_TRUE(keys_.reads[6].cells == keys_.reads[0].cells) << "a key other than Y, N or Esc changed the screen";
         expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
         EXPECT_EQ(attr_at(c.clear.l - 1, c.clear.b), 0x07) << "cleared outside its rectangle";
         EXPECT_EQ(attr_at(c.clear.r + 1, c.clear.b), 0x07) << "cleared outside its rectangle";

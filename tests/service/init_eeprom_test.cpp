@@ -57,6 +57,8 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
         {key_of_char('4'), {}},          {keys::kEsc, {}},
         {key_of_char('N'), {}},          {keys::kEnter, {}},
         {keys::kShiftF6, {}},  // an extended key is taken whole: no half is left for the menu
+        {0x00B0, {}}, {0x00D9, {}},  // characters beyond ASCII whose low bits are '0' and 'Y'
+        {0x7800, {}},                // Alt+1: an extended key, not the digit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key);
