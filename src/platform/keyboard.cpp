@@ -47,7 +47,7 @@ bool take_waiting_key(KeyCode k) {
     drain_source();
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
         if (*it == k) {
-            g_queue.erase(it);
+            g_queue.erase(g_queue.begin(), it + 1);
             return true;
         }
     }

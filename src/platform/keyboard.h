@@ -47,6 +47,7 @@ KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
 void keyboard_reset();     // forget queued keys and a pending scan code (tests)
 
-// Takes the first waiting key equal to k, if there is one, and leaves the others waiting in
-// their order (the presence wait looks for Esc this way). Never blocks.
+// Ends a wait on key k: when k is waiting, takes it together with every key typed before it
+// (they were meant for a screen that never came) and returns true; keys typed after it stay
+// waiting in their order. Never blocks. The presence wait looks for Esc this way.
 bool take_waiting_key(KeyCode k);

@@ -155,6 +155,17 @@ TEST_F(FramesTest, PresenceWaitSeesEscPressedWhileItWaits) {
     set_key_source(&keys_);
 }
 
+// The keys typed during the wait were meant for the screen that never came: the Esc takes
+// them along. What was typed after the Esc stays for the menu.
+TEST_F(FramesTest, EscEndingThePresenceWaitDropsTheKeysTypedBeforeIt) {
+    sim().faults().absent = true;
+    keys({keys::kRight, key_of_char('y'), keys::kEsc, keys::kLeft});
+    EXPECT_FALSE(presence_wait());
+    EXPECT_TRUE(key_waiting());
+    EXPECT_EQ(read_keycode(), keys::kLeft);
+    EXPECT_FALSE(key_waiting());
+}
+
 TEST_F(FramesTest, StretchedClockIsWaitedForWithinTheBound) {
     sim().faults().stretch_reads = 900;
     EXPECT_EQ(set_vcp(0x10, 0x42), 1);
