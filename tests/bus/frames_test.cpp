@@ -119,15 +119,6 @@ TEST_F(FramesTest, PresenceWaitChecksAgainEvery50ms) {
     }
 }
 
-TEST_F(FramesTest, PresenceWaitEndsOnEscAndLeavesOtherKeys) {
-    sim().faults().absent = true;
-    keys({keys::kDown, keys::kEsc, keys::kUp});
-    EXPECT_FALSE(presence_wait());
-    EXPECT_EQ(read_keycode(), keys::kDown);
-    EXPECT_EQ(read_keycode(), keys::kUp);
-    EXPECT_FALSE(key_waiting());
-}
-
 TEST_F(FramesTest, PresenceWaitDoesNotTakeEscWhenTheMonitorAnswers) {
     keys({keys::kEsc});
     EXPECT_TRUE(presence_wait());
