@@ -11,6 +11,8 @@ namespace {
 
 // Keep the groups together: --help lists the commands in this order.
 const std::array kCommands{
+    Command{"detect", "", "list the buses and whether a display answers", 0, 0, 0, false,
+            cmd_detect},
     Command{"eeprom dump", "[--block B|all] [--format hex|bin] [-o FILE]",
             "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, true,
             cmd_eeprom_dump},

@@ -96,8 +96,11 @@ TEST_F(SilentBusTest, NoticeAfterASecondUntilEscGivesUp) {
         for (const StripWatch::Shot& s : watch_.shots) {
             const bool notice = s.text == expected;
             EXPECT_TRUE(notice || s.text == help_line()) << s.text;
-            if (s.ms - start < 900) EXPECT_FALSE(notice) << "too early, at " << s.ms - start << " ms";
-            if (s.ms - start > 1100) EXPECT_TRUE(notice) << "missing at " << s.ms - start << " ms";
+            if (s.ms - start < 900) {
+                EXPECT_FALSE(notice) << "too early, at " << s.ms - start << " ms";
+            } else if (s.ms - start > 1100) {
+                EXPECT_TRUE(notice) << "missing at " << s.ms - start << " ms";
+            }
             seen = seen || notice;
         }
         EXPECT_TRUE(seen);
