@@ -7,6 +7,7 @@
 #include "eeprom/eeprom.h"
 #include "eeprom/transfer.h"
 #include "platform/screen.h"
+#include "shell/main_frame.h"
 #include "shell/textscreen.h"
 
 namespace {
@@ -51,9 +52,17 @@ void show_byte(DumpCursor& at, bool right, int s, std::uint8_t byte) {
     show_progress();
 }
 
+// Clears the screen's rectangle. It takes in the work area's bottom edge and the help box's
+// top edge: both are put back, or they would stay broken for the rest of the run.
+void leave() {
+    clear_area(kLeft, kTop, kRight, kBottom, kLightGrey);
+    mend_work_area_bottom();
+    mend_help_box_top();
+}
+
 int eeprom_readout(std::uint8_t first_block, std::uint8_t second_block) {
     if (!presence_wait()) {
-        clear_area(kLeft, kTop, kRight, kBottom, kLightGrey);
+        leave();
         return 1;
     }
     box(kBoxColour, kBoxBackground, kLeft, kTop, kRight, kBottom);
@@ -70,7 +79,7 @@ int eeprom_readout(std::uint8_t first_block, std::uint8_t second_block) {
     }
 
     wait_any_key();
-    clear_area(kLeft, kTop, kRight, kBottom, kLightGrey);
+    leave();
     return 1;
 }
 

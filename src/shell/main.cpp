@@ -5,6 +5,7 @@
 #include "model/files.h"
 #include "shell/app.h"
 #include "shell/dispatch.h"
+#include "shell/main_frame.h"
 #include "shell/menu.h"
 #include "shell/textscreen.h"
 
@@ -30,9 +31,6 @@ constexpr int count_of(const char* const (&)[N]) {
 
 constexpr int kFramed = 1;
 
-// The work area: blue double-line box on light grey, rows 4-21.
-constexpr int kBlue = 1, kLightGrey = 7;
-constexpr int kWorkLeft = 0, kWorkTop = 4, kWorkRight = 78, kWorkBottom = 21;
 // A start line below the end line: no cursor is seen.
 constexpr int kHiddenStart = 1, kHiddenEnd = 0;
 
@@ -55,7 +53,7 @@ void iicadj_main() {
 void Demo() {
     Cls();
     SizeCursor(kHiddenStart, kHiddenEnd);
-    box(kBlue, kLightGrey, kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
+    draw_work_area();
     GotoXY(0, 0);
     for (;;) {
         const int bar = Mpulldown();

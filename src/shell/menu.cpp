@@ -11,6 +11,7 @@
 #include "platform/exit.h"
 #include "platform/keyboard.h"
 #include "shell/help.h"
+#include "shell/main_frame.h"
 #include "shell/textscreen.h"
 
 std::array<menu_frame, kMenuSlots> frame{};
@@ -145,7 +146,7 @@ void draw_title_bar() {
 void MDrawBorder() {
     draw_title_bar();
     box(kWhite, kBlue, 0, 1, 78, 3);
-    box(kLightCyan, kBlue, 0, 22, 78, 24);
+    draw_help_box();
     gethelp(kHelpMenuBar);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eeprom/eeprom.h"
+#include "shell/main_frame.h"
 #include "service/service_test.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ReadoutTest, BothScreensRequestTheirBlocksAndShowTheDump) {
         EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 100, 100, 100, 100}));
         ASSERT_EQ(keys_.reads.size(), 1u);
         expect_dump(keys_.reads[0].cells, bus_.monitor(), c.first, c.second);
-        expect_cleared(g_screen.cells, 1, 5, 77, 22);
+        expect_cleared(g_screen.cells, 1, 5, 77, 20);  // rows 21 and 22 get their edges back
         EXPECT_EQ(current_window(), TextWindow{});
     }
 }
@@ -113,6 +114,35 @@ TEST_F(ReadoutTest, EscLeavesThePresenceWaitOfAnAbsentMonitor) {
         EXPECT_TRUE(bus_.block_reads().empty());
         EXPECT_NE(char_at(1, 5), 0xC9) << "the dump box was drawn";
         EXPECT_FALSE(key_waiting());
+    }
+}
+
+// The dump's box covers the work area's bottom edge (row 21) and the help box's top edge
+// (row 22); both are whole again when the screen ends, whichever way it ends.
+TEST_F(ReadoutTest, LeavesTheWorkAreaAndHelpBoxEdgesWhole) {
+    for (int (*command)() : {qz4_eeprom1, qz4_eeprom2}) {
+        for (bool absent : {false, true}) {
+            SCOPED_TRACE(absent ? "Esc in the presence wait" : "key after the dump");
+            start_monitor(SimFaults{.absent = absent});
+            draw_work_area();
+            draw_help_box();
+            const std::string row21 = row_text(21, 0, 79), row22 = row_text(22, 0, 79);
+            std::vector<std::uint8_t> attrs21, attrs22;
+            for (int x = 0; x < 80; ++x) {
+                attrs21.push_back(attr_at(x, 21));
+                attrs22.push_back(attr_at(x, 22));
+            }
+            press({absent ? keys::kEsc : keys::kEnter});
+            run(command);
+            EXPECT_EQ(keys_.left(), 0u);
+            EXPECT_EQ(row_text(21, 0, 79), row21);
+            EXPECT_EQ(row_text(22, 0, 79), row22);
+            for (int x = 0; x < 80; ++x) {
+                EXPECT_EQ(attr_at(x, 21), attrs21[static_cast<std::size_t>(x)]) << "row 21 column " << x;
+                EXPECT_EQ(attr_at(x, 22), attrs22[static_cast<std::size_t>(x)]) << "row 22 column " << x;
+            }
+            expect_cleared(g_screen.cells, 2, 6, 76, 20);
+        }
     }
 }
 
