@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
         return run_command(opts, io);
     }
     PortSetup port(opts);
-    TerminalSession terminal;
+    TerminalSession terminal(TerminalOptions{.ascii = opts.ascii});
     iicadj_main();
 }

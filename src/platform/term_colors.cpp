@@ -28,3 +28,9 @@ TermStyle style_of_attr(std::uint8_t attr, bool sixteen_colours) {
     }
     return s;
 }
+
+bool mono_reverse(std::uint8_t attr) {
+    constexpr int kPcGreen = 2, kPcMagenta = 5;
+    const int bg = (attr >> 4) & 0x07;
+    return bg == kPcGreen || bg == kPcMagenta;
+}

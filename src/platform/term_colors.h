@@ -25,3 +25,8 @@ struct TermStyle {
 // The style of a PC attribute. The pair numbers put ANSI white on black (what pair 0 is
 // assumed to be) at 0, so every combination has a pair even when there are only 64.
 TermStyle style_of_attr(std::uint8_t attr, bool sixteen_colours);
+
+// On a terminal without colours: whether a cell is shown in reverse video. The highlights
+// of the screens (the current menu bar and pull-down item on green and magenta, the
+// editors' cursor cell on green) stand out; everything else is normal video.
+bool mono_reverse(std::uint8_t attr);

@@ -6,6 +6,9 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cwchar>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -30,7 +33,7 @@ bool terminal_size(int fd, int& cols, int& rows) {
     return true;
 }
 
-TermView::TermView(screen* term, int size_fd) : screen_(term), size_fd_(size_fd) {
+TermView::TermView(screen* term, int size_fd, GlyphSet glyphs) : screen_(term), size_fd_(size_fd), glyphs_(glyphs) {
     set_term(screen_);
     setup_colours();
     leaveok(stdscr, FALSE);
@@ -54,14 +57,39 @@ void TermView::setup_colours() {
     }
 }
 
+namespace {
+// Whether the locale's charset has the glyph: a Latin-1 terminal shows the accented letters.
+bool locale_has(wchar_t wc) {
+    std::array<char, MB_LEN_MAX> bytes{};
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes.data(), wc, &state) != static_cast<std::size_t>(-1);
+}
+}  // namespace
+
 void TermView::draw_cell(int x, int y, const Cell& c) {
     const TermStyle s = style_of_attr(c.attr, sixteen_);
     attr_t a = A_NORMAL;
     if (s.bold) a |= A_BOLD;
     if (s.blink) a |= A_BLINK;
-    const std::array<wchar_t, 2> text = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
+    if (!colour_ && mono_reverse(c.attr)) a |= A_REVERSE;
+    const short pair = static_cast<short>(colour_ ? s.pair : 0);
+    const auto glyph = static_cast<wchar_t>(cp437_to_unicode(c.ch));
+    if (glyphs_ != GlyphSet::Unicode && glyph >= 0x80) {
+        const char letter = glyphs_ == GlyphSet::LineDrawing ? line_drawing_letter(c.ch) : 0;
+        if (letter != 0) {
+            // The terminal's own line-drawing character (curses gives ASCII where it has none).
+            mvaddch(y, x, NCURSES_ACS(letter) | a | static_cast<chtype>(COLOR_PAIR(pair)));
+            return;
+        }
+        if (glyphs_ == GlyphSet::Ascii || !locale_has(glyph)) {
+            mvaddch(y, x, static_cast<chtype>(static_cast<unsigned char>(ascii_glyph(c.ch))) | a |
+                              static_cast<chtype>(COLOR_PAIR(pair)));
+            return;
+        }
+    }
+    const std::array<wchar_t, 2> text = {glyph, L'\0'};
     cchar_t cc{};
-    setcchar(&cc, text.data(), a, static_cast<short>(colour_ ? s.pair : 0), nullptr);
+    setcchar(&cc, text.data(), a, pair, nullptr);
     mvadd_wch(y, x, &cc);  // the bottom-right cell reports ERR yet is placed
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/glyphs.h"
 #include "platform/screen.h"
 
 struct screen;  // a curses SCREEN
@@ -17,8 +18,9 @@ inline constexpr std::string_view kTooSmallNotice = "iicadj needs an 80x25 termi
 class TermView final : public ScreenView {
 public:
     // screen: a curses screen from newterm() (made current here); size_fd: that terminal,
-    // whose window size is asked after a resize and which takes the cursor style.
-    TermView(screen* term, int size_fd);
+    // whose window size is asked after a resize and which takes the cursor style; glyphs:
+    // what the terminal can show.
+    TermView(screen* term, int size_fd, GlyphSet glyphs = GlyphSet::Unicode);
 
     void refresh() override;
     // At most one refresh per kProgressIntervalUs while a transfer fills the screen: a person
@@ -27,6 +29,7 @@ public:
     // The window size may have changed: show the notice, or everything again.
     void resized();
     bool sixteen_colours() const { return sixteen_; }
+    bool colours() const { return colour_; }
     bool too_small() const { return too_small_; }
     // Gives the terminal its own cursor style back if the view changed it (at the exit).
     void reset_cursor_style();
@@ -39,6 +42,7 @@ private:
 
     screen* screen_;
     int size_fd_;
+    GlyphSet glyphs_;
     bool sixteen_ = false;
     bool colour_ = false;
     bool too_small_ = false;

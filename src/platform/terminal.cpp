@@ -6,10 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/exit.h"
@@ -17,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
+#include "platform/term_start.h"
 #include "platform/term_view.h"
 #include "platform/tty_input.h"
 
@@ -81,10 +85,37 @@ void restore_terminal() {
     std::fflush(stdout);
 }
 
-// The glyphs are Unicode: make sure the character set is UTF-8 whatever the locale says.
-void use_utf8_locale() {
+// The locale the user set decides what the terminal can show; no locale, C or POSIX
+// keep UTF-8, which every current terminal emulator speaks.
+GlyphSet use_locale(bool ascii) {
     std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v != nullptr && *v != '\0') {
+            name = v;
+            break;
+        }
+    }
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const GlyphSet glyphs = glyph_set_for(ascii, name, utf8);
+    if (glyphs == GlyphSet::Unicode && !utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return glyphs;
+}
+
+// One line said on stderr at the exit, after the terminal is back (and after the refused
+// video mode's own message). Kept ready as bytes: the exit may come from a signal.
+std::array<char, 512> g_exit_line{};
+std::size_t g_exit_line_size = 0;
+
+void say_at_exit(const std::string& line) {
+    const std::size_t n = std::min(line.size(), g_exit_line.size() - 1);
+    std::memcpy(g_exit_line.data(), line.data(), n);
+    g_exit_line[n] = '\n';
+    g_exit_line_size = n + 1;
+    at_program_exit([] {
+        [[maybe_unused]] auto written = write(STDERR_FILENO, g_exit_line.data(), g_exit_line_size);
+    });
 }
 
 // Input as plain bytes: CR stays CR, no stripping of the eighth bit, no flow control.
@@ -97,25 +128,27 @@ void plain_input_bytes(int fd) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
-    int cols = 0, rows = 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !terminal_size(STDOUT_FILENO, cols, rows) ||
-        cols < kCols || rows < kRows) {
+TerminalSession::TerminalSession(const TerminalOptions& options) {
+    const TerminalChoice choice = choose_terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"));
+    if (!choice.usable) {
+        say_at_exit(choice.refusal);
         g_screen.video_mode = kRefusedVideoMode;
         return;
     }
-    use_utf8_locale();
+    const GlyphSet glyphs = use_locale(options.ascii);
     // Our handlers go in before curses starts, so it leaves these signals to us.
     install_fatal_signal_handlers();
     install_resize_signal();
 
-    SCREEN* s = newterm(nullptr, stdout, stdin);
+    SCREEN* s = newterm(choice.term.c_str(), stdout, stdin);
     if (s == nullptr) {  // a terminal type curses does not know
         remove_resize_signal();
         remove_fatal_signal_handlers();
+        say_at_exit("iicadj: curses cannot start on TERM=" + choice.term);
         g_screen.video_mode = kRefusedVideoMode;
         return;
     }
+    if (!choice.note.empty()) say_at_exit(choice.note);  // registered first: said after the restore
     set_term(s);
     raw();
     noecho();
@@ -127,7 +160,7 @@ TerminalSession::TerminalSession() {
     live_ = std::make_unique<Live>();
     g_live = live_.get();
     live_->screen = s;
-    live_->view = std::make_unique<TermView>(s, STDOUT_FILENO);
+    live_->view = std::make_unique<TermView>(s, STDOUT_FILENO, glyphs);
     live_->keys = std::make_unique<TtyKeySource>(STDIN_FILENO, resize_fd(), [] {
         if (g_live == nullptr) return;
         g_live->view->resized();

@@ -21,8 +21,8 @@ namespace {
 
 class Vt {
 public:
-    Vt(int cols, int rows) : vt_(vterm_new(rows, cols)) {
-        vterm_set_utf8(vt_, 1);
+    Vt(int cols, int rows, bool utf8 = true) : vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
         screen_ = vterm_obtain_screen(vt_);
         callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
             auto* self = static_cast<Vt*>(user);
@@ -260,6 +260,91 @@ TEST_F(ViewBytes, CountsWhatTheViewSendsForADrive) {
     });
     EXPECT_GT(box_bytes, 20u);
     EXPECT_EQ(counter.count([] { display_refresh(); }), 0u);
+}
+
+class GlyphView : public SystemTest {};
+
+// Glyph sets for terminals that are not UTF-8: the bytes sent are 7-bit, box lines and
+// shades come from the terminal's line-drawing set or are ASCII, and the rest is ASCII
+// where the charset (here C) has nothing better.
+struct GlyphCase {
+    std::uint8_t byte;
+    char32_t line_drawing;  // as libvterm shows the DEC line-drawing set
+    char32_t ascii;
+};
+
+TEST_F(GlyphView, LineDrawingAndAsciiGlyphSetsShowEveryScreenByteIn7Bits) {
+    const GlyphCase cases[] = {
+        {0xBA, U'\u2502', U'|'}, {0xB3, U'\u2502', U'|'}, {0xCD, U'\u2500', U'='}, {0xC4, U'\u2500', U'-'},
+        {0xC9, U'\u250C', U'+'}, {0xBB, U'\u2510', U'+'}, {0xC8, U'\u2514', U'+'}, {0xBC, U'\u2518', U'+'},
+        {0xC3, U'\u251C', U'+'}, {0xB4, U'\u2524', U'+'}, {0xC5, U'\u253C', U'+'}, {0xB0, U'\u2592', U'.'},
+        {0xB1, U'\u2592', U':'}, {0xB2, U'\u2592', U'#'}, {0x82, U'e', U'e'},       {0x41, U'A', U'A'},
+    };
+    for (GlyphSet set : {GlyphSet::LineDrawing, GlyphSet::Ascii}) {
+        for (const char* term : {"xterm-256color", "vt100"}) {
+            SCOPED_TRACE(std::string(term) + (set == GlyphSet::Ascii ? " ascii" : " line drawing"));
+            PtyTerminal pty(kCols, kRows, term, "C");
+            ASSERT_TRUE(pty.ok());
+            TermView view(pty.curses_screen(), pty.slave_fd(), set);
+            fill_all_bytes_and_attrs();
+            for (std::size_t i = 0; i < std::size(cases); ++i) put_cell(static_cast<int>(i), 3, cases[i].byte, 0x1F);
+            view.refresh();
+            const std::string out = pty.take_output();
+            for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "an 8-bit byte was sent";
+            if (set == GlyphSet::Ascii) {
+                EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << "line drawing used";
+            }
+            Vt vt(kCols, kRows, false);
+            vt.feed(out);
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                const char32_t want = set == GlyphSet::Ascii ? cases[i].ascii : cases[i].line_drawing;
+                EXPECT_EQ(vt.glyph(static_cast<int>(i), 3), want) << "byte " << std::hex << int(cases[i].byte);
+            }
+            // Every other cell shows something printable (no control byte got through).
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < kCols; ++x) EXPECT_GE(vt.glyph(x, y), U' ') << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GlyphView, WithoutColoursTheHighlightsAreInReverseVideo) {
+    PtyTerminal pty(kCols, kRows, "vt100");
+    ASSERT_TRUE(pty.ok());
+    TermView view(pty.curses_screen(), pty.slave_fd());
+    ASSERT_FALSE(view.colours());
+    struct Look {
+        std::uint8_t attr;
+        bool reverse;
+    };
+    // Current bar item, current and chosen pull-down item, the editors' cursor cell; then
+    // the menu bar, the work area, a red pop-up, the cleared screen.
+    const Look looks[] = {{0xAF, true},  {0xDF, true},  {0x5F, true},  {0x2F, true},
+                          {0x1F, false}, {0x71, false}, {0x4F, false}, {0x07, false}};
+    for (std::size_t i = 0; i < std::size(looks); ++i) put_cell(static_cast<int>(i), 5, 'X', looks[i].attr);
+    view.refresh();
+    Vt vt(kCols, kRows);
+    vt.feed(pty.take_output());
+    for (std::size_t i = 0; i < std::size(looks); ++i)
+        EXPECT_EQ(vt.cell(static_cast<int>(i), 5).attrs.reverse != 0, looks[i].reverse)
+            << "attr " << std::hex << int(looks[i].attr);
+}
+
+TEST(GlyphSetChoice, FromTheLocaleAndTheSwitch) {
+    struct Case {
+        bool ascii;
+        const char* locale;
+        bool utf8;
+        GlyphSet want;
+    };
+    const Case cases[] = {
+        {false, nullptr, false, GlyphSet::Unicode},          {false, "C", false, GlyphSet::Unicode},
+        {false, "POSIX", false, GlyphSet::Unicode},          {false, "en_US.UTF-8", true, GlyphSet::Unicode},
+        {false, "de_DE.utf8", false, GlyphSet::Unicode},     {false, "en_US.ISO-8859-1", false, GlyphSet::LineDrawing},
+        {false, "de_DE@euro", false, GlyphSet::LineDrawing}, {true, "en_US.UTF-8", true, GlyphSet::Ascii},
+        {true, nullptr, false, GlyphSet::Ascii},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glyph_set_for(c.ascii, c.locale, c.utf8), c.want) << (c.locale ? c.locale : "(none)") << c.ascii;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "platform/display.h"
 #include "platform/term_view.h"
 
-PtyTerminal::PtyTerminal(int cols, int rows, const char* term_type) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+PtyTerminal::PtyTerminal(int cols, int rows, const char* term_type, const char* locale) {
+    std::setlocale(LC_CTYPE, locale);
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);

@@ -14,7 +14,8 @@ class TermView;
 
 class PtyTerminal {
 public:
-    PtyTerminal(int cols, int rows, const char* term_type);
+    // locale: the LC_CTYPE the curses screen starts in (C: a charset with no line glyphs).
+    PtyTerminal(int cols, int rows, const char* term_type, const char* locale = "C.UTF-8");
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
