@@ -11,11 +11,13 @@
 
 #include "bus/i2c.h"
 #include "bus/memory_frame.h"
+#include "bus/transport.h"
 #include "model/safe_file.h"
 #include "platform/clock.h"
 
 namespace {
 constexpr unsigned kPresenceRetryMs = 50;  // between presence checks, as the screens wait
+constexpr int kProgressWidth = 40;
 }
 
 int command_error(CommandIo& io, int status, const std::string& message) {
@@ -24,21 +26,25 @@ int command_error(CommandIo& io, int status, const std::string& message) {
     return status;
 }
 
+// Progress lines are padded with blanks rather than erased with a control sequence, so any
+// terminal shows them right.
 void command_progress(CommandIo& io, const std::string& text) {
     if (!io.progress) return;
-    std::fprintf(io.err, "\r%s\033[K", text.c_str());
+    std::fprintf(io.err, "\r%-*s", kProgressWidth, text.c_str());
     std::fflush(io.err);
 }
 
 void command_progress_done(CommandIo& io) {
     if (!io.progress) return;
-    std::fputs("\r\033[K", io.err);
+    std::fprintf(io.err, "\r%*s\r", kProgressWidth, "");
     std::fflush(io.err);
 }
 
 bool wait_for_display() {
     const std::uint64_t start = now_us();
     while (presence_chk() != 0) {
+        // A bus known to be silent (a port that could not be opened) will not start answering.
+        if (!bus_silence_reason().empty()) return false;
         if (now_us() - start >= static_cast<std::uint64_t>(kPresenceBoundMs) * 1000) return false;
         delay_ms(kPresenceRetryMs);
     }
