@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "bus/frames.h"
@@ -15,6 +16,7 @@
 #include "platform/syscalls.h"
 #include "sim/kernel_i2c.h"
 #include "support/sim_bus.h"
+#include "support/scratch_dir.h"
 #include "support/sim_i2c.h"
 
 namespace {
@@ -88,6 +90,36 @@ TEST_F(I2cDevTest, EveryFrameKindReachesTheMonitorAsFromTheLineMaster) {
     EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x80, 3), (Bytes{0xA0, 0xA1, 0xA2}));
     EXPECT_EQ(i2c.kernel().log().rdwr_calls, 5);  // one message a frame
     EXPECT_TRUE(sim().lines_released());
+}
+
+// A logic analyser's decoder reads the same transfers off the lines from both masters.
+TEST_F(I2cDevTest, DecodedWireIsTheSameFromBothMasters) {
+    if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";
+    ScratchDir scratch("iicadj-i2c-trace", ScratchDir::Enter::No);
+    auto decoded = [&](bool over_adapter, const std::string& name) {
+        sim().reset();
+        const std::string path = (scratch / name).string();
+        EXPECT_TRUE(sim().start_trace(path));
+        {
+            std::unique_ptr<SimI2c> i2c = over_adapter ? std::make_unique<SimI2c>(sim()) : nullptr;
+            every_frame_kind();
+        }
+        sim().stop_trace();
+        return decode_i2c_trace(path);
+    };
+    const DecodedBus lines = decoded(false, "lines.vcd");
+    const DecodedBus adapter = decoded(true, "adapter.vcd");
+    ASSERT_TRUE(lines.ok) << lines.error;
+    ASSERT_TRUE(adapter.ok) << adapter.error;
+    ASSERT_EQ(adapter.transfers.size(), 5u);  // presence check, three frames, one read
+    ASSERT_EQ(adapter.transfers.size(), lines.transfers.size());
+    for (std::size_t i = 0; i < lines.transfers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(adapter.transfers[i].address, lines.transfers[i].address);
+        EXPECT_EQ(adapter.transfers[i].address_ack, lines.transfers[i].address_ack);
+        EXPECT_EQ(adapter.transfers[i].bytes, lines.transfers[i].bytes);
+        EXPECT_EQ(adapter.transfers[i].acks, lines.transfers[i].acks);
+    }
 }
 
 // A refused address or byte fails the whole frame; the callers see what a refused frame
