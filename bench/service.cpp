@@ -1,8 +1,9 @@
 // Wall time of the EEPROM transfers against the simulated monitor on the real clock, as a ratio
 // to the waits the transfers must make (presence check, frame settling, read pauses). A ratio
 // near 1 means the bus and the screen add next to nothing to the waits. Each runs twice: with
-// no view of the screen, and with the terminal view on an 80x25 pseudo-terminal, which is
-// brought up to date after every byte as in the program.
+// no view of the screen, and with the view the program installs (the resize-aware wrapper
+// around the terminal view) on an 80x25 pseudo-terminal. The counters give the terminal
+// refreshes and the bytes sent per run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -51,6 +52,7 @@ void run_against_monitor(benchmark::State& state, Command command, std::initiali
     const bool with_view = state.range(0) != 0;
     std::unique_ptr<PtyTerminal> pty;
     std::unique_ptr<TermView> view;
+    std::unique_ptr<ResizeAwareView> shown;
     if (with_view) {
         pty = std::make_unique<PtyTerminal>(screen_geom::kCols, screen_geom::kRows, "xterm-256color");
         if (!pty->ok()) {
@@ -58,12 +60,15 @@ void run_against_monitor(benchmark::State& state, Command command, std::initiali
             return;
         }
         view = std::make_unique<TermView>(pty->curses_screen(), pty->slave_fd());
-        set_screen_view(view.get());
+        shown = std::make_unique<ResizeAwareView>(*view);
+        set_screen_view(shown.get());
     }
     set_clock(nullptr);
     set_port_backend(&port);
     set_key_source(&source);
     double total_ms = 0;
+    double sent_bytes = 0;
+    const std::uint64_t refreshes_before = view ? view->refreshes() : 0;
     for (auto _ : state) {
         screen_reset();
         keyboard_reset();
@@ -74,9 +79,14 @@ void run_against_monitor(benchmark::State& state, Command command, std::initiali
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         total_ms += ms;
         state.SetIterationTime(ms / 1000.0);
-        if (pty) pty->take_output();
+        if (pty) sent_bytes += static_cast<double>(pty->take_output().size());
     }
-    state.counters["ratio"] = total_ms / (waits_ms * static_cast<double>(state.iterations()));
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = total_ms / (waits_ms * runs);
+    if (view) {
+        state.counters["refreshes"] = static_cast<double>(view->refreshes() - refreshes_before) / runs;
+        state.counters["bytes"] = sent_bytes / runs;
+    }
     set_key_source(nullptr);
     set_port_backend(nullptr);
     set_screen_view(nullptr);

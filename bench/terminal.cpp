@@ -1,5 +1,6 @@
-// The real program on a pseudo-terminal: the time from start to the first full screen, and
-// the bytes sent to the terminal for opening and closing one pull-down menu.
+// The real program on a pseudo-terminal: the time from start to the first full screen, the
+// bytes sent to the terminal for opening and closing one pull-down menu, and the wall time of
+// the EEPROM read-out and of the EDID write and verify as a ratio to the waits they must make.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -60,6 +62,17 @@ public:
         return got_.size() - before;
     }
     void send(const std::string& keys) { [[maybe_unused]] auto n = write(master_, keys.data(), keys.size()); }
+    // Sends keys, then reads until nothing comes for quiet_ms; returns the time from the send
+    // to the last output, and the bytes read.
+    std::pair<std::chrono::steady_clock::duration, std::size_t> time_to_quiet(const std::string& keys, int quiet_ms) {
+        const std::size_t before = got_.size();
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        send(keys);
+        while (read_some(quiet_ms)) last = std::chrono::steady_clock::now();
+        return {last - start, got_.size() - before};
+    }
+    const std::string& output() const { return got_; }
 
 private:
     bool read_some(int timeout_ms) {
@@ -122,6 +135,56 @@ void BM_PulldownOpenCloseBytes(benchmark::State& state) {
     state.counters["close_bytes"] = static_cast<double>(close_bytes) / n;
 }
 BENCHMARK(BM_PulldownOpenCloseBytes)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The mandated waits: the presence check (5 ms), then 4 x 100 ms before the reads; for the
+// EDID, the presence check, 8 x 50 ms after the writes and 100 ms before the read-back.
+constexpr double kReadoutWaitsMs = 405;
+constexpr double kEdidWaitsMs = 505;
+constexpr const char* kRight = "\x1b[C";
+// Longer than any silent wait inside a screen (the EDID's last settle and read pause: 150 ms).
+constexpr int kScreenQuietMs = 400;
+
+// From the EEPROM pull-down, the item's hot key runs the screen; the time runs to the last
+// byte the screen draws before it waits for a key, which then closes it.
+void eeprom_screen(benchmark::State& state, const char* hot_key, const char* done_text, double waits_ms) {
+    Program p;
+    if (!p.ok() || !reach_menu_bar(p)) {
+        state.SkipWithError("the menu bar did not appear");
+        return;
+    }
+    p.drain(kQuietMs);
+    p.send(std::string(kRight) + kRight + kRight + kRight + "\r");  // the EEPROM pull-down
+    if (!p.read_until("Read EEP1/2", kStartTimeoutMs)) {
+        state.SkipWithError("the EEPROM menu did not open");
+        return;
+    }
+    p.drain(kQuietMs);
+    double total_ms = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::size_t seen = p.output().size();
+        const auto [took, sent] = p.time_to_quiet(hot_key, kScreenQuietMs);
+        if (p.output().find(done_text, seen) == std::string::npos) {
+            state.SkipWithError("the screen did not finish");
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(took).count();
+        state.SetIterationTime(ms / 1000.0);
+        total_ms += ms;
+        bytes += static_cast<double>(sent);
+        p.send("\r");  // any key closes the screen
+        p.drain(kQuietMs);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ratio"] = total_ms / (waits_ms * n);
+    state.counters["bytes"] = bytes / n;
+}
+
+void BM_ProgramReadout(benchmark::State& state) { eeprom_screen(state, "6", "1F0:", kReadoutWaitsMs); }
+void BM_ProgramEdidWriteAndVerify(benchmark::State& state) {
+    eeprom_screen(state, "2", "OK", kEdidWaitsMs);  // "EDID Write OK !!"; curses may skip the spaces
+}
+BENCHMARK(BM_ProgramReadout)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramEdidWriteAndVerify)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/signals.h"
 #include "platform/term_caps.h"
 #include "platform/term_colors.h"
 
@@ -148,8 +149,23 @@ void TermView::progress() {
     if (RealClock().now_us() - last_refresh_us_ >= kProgressIntervalUs) refresh();
 }
 
+void ResizeAwareView::refresh() {
+    if (take_resize()) view_.resized();
+    view_.refresh();
+}
+
+void ResizeAwareView::progress() {
+    if (take_resize()) {
+        view_.resized();
+        view_.refresh();
+        return;
+    }
+    view_.progress();
+}
+
 void TermView::refresh() {
     last_refresh_us_ = RealClock().now_us();
+    ++refreshes_;
     set_term(screen_);
     if (too_small_) return;  // the notice stays until the window is large enough
     for (int y = 0; y < kRows; ++y) {

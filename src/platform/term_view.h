@@ -33,6 +33,8 @@ public:
     bool too_small() const { return too_small_; }
     // Gives the terminal its own cursor style back if the view changed it (at the exit).
     void reset_cursor_style();
+    // How many refreshes reached the terminal so far.
+    std::uint64_t refreshes() const { return refreshes_; }
 
 private:
     void setup_colours();
@@ -51,6 +53,20 @@ private:
     bool cursor_styled_ = false;  // the terminal's cursor was made an underline
     std::array<Cell, screen_geom::kCells> shown_{};
     std::uint64_t last_refresh_us_ = 0;  // real time of the last refresh
+    std::uint64_t refreshes_ = 0;
+};
+
+// The view as the program installs it: a resize noticed during a delay (not only in a key
+// wait) is taken up before the next refresh. Progress goes to the view's own progress, which
+// keeps a transfer from refreshing the terminal for every byte.
+class ResizeAwareView final : public ScreenView {
+public:
+    explicit ResizeAwareView(TermView& view) : view_(view) {}
+    void refresh() override;
+    void progress() override;
+
+private:
+    TermView& view_;
 };
 
 // Reads the terminal's size; false when fd is not a terminal.

@@ -44,20 +44,6 @@ private:
     bool sounding_ = false;
 };
 
-// The view as the platform sees it: a resize noticed during a delay (not only in a key wait)
-// is taken up before the next refresh.
-class ResizeAwareView final : public ScreenView {
-public:
-    explicit ResizeAwareView(TermView& view) : view_(view) {}
-    void refresh() override {
-        if (take_resize()) view_.resized();
-        view_.refresh();
-    }
-
-private:
-    TermView& view_;
-};
-
 }  // namespace
 
 struct TerminalSession::Live {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "eeprom/eeprom.h"
+#include "platform/clock.h"
+#include "platform/term_view.h"
 #include "shell/main_frame.h"
+#include "support/pty.h"
 #include "service/service_test.h"
 
 namespace {
@@ -144,6 +147,25 @@ TEST_F(ReadoutTest, LeavesTheWorkAreaAndHelpBoxEdgesWhole) {
             expect_cleared(g_screen.cells, 2, 6, 76, 20);
         }
     }
+}
+
+// With the view the program installs, a read-out refreshes the terminal at every wait and,
+// while bytes arrive, at most once per progress interval: not once for each of its 512 bytes.
+TEST_F(ReadoutTest, TheProgramsViewRefreshesTheTerminalAtMostOncePerIntervalWhileBytesArrive) {
+    ViewByteCounter counter;
+    if (counter.view().too_small()) GTEST_SKIP() << "no 80x25 pseudo-terminal";
+    press({keys::kEnter});
+    const std::uint64_t before = counter.view().refreshes();
+    const std::uint64_t start_us = RealClock().now_us();
+    const std::size_t bytes = counter.count([] { qz4_eeprom1(); });
+    const std::uint64_t took_us = RealClock().now_us() - start_us;
+    const std::uint64_t refreshes = counter.view().refreshes() - before;
+    EXPECT_EQ(bus_.monitor().block_reads().size(), 4u);
+    EXPECT_GT(bytes, 0u);
+    // Every delay and the key wait refresh once; the count itself refreshes before and after.
+    const std::uint64_t at_waits = clock_.sleeps.size() + 1 + 2;
+    EXPECT_LE(refreshes, at_waits + took_us / kProgressIntervalUs + 1) << "over " << took_us << " us";
+    EXPECT_LT(refreshes, 512u / 4);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ std::string PtyTerminal::take_output() {
 ViewByteCounter::ViewByteCounter(const char* term_type) : pty_(80, 25, term_type) {
     if (!pty_.ok()) return;
     view_ = std::make_unique<TermView>(pty_.curses_screen(), pty_.slave_fd());
-    set_screen_view(view_.get());
+    shown_ = std::make_unique<ResizeAwareView>(*view_);
+    set_screen_view(shown_.get());
 }
 
 ViewByteCounter::~ViewByteCounter() { set_screen_view(nullptr); }

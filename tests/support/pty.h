@@ -11,6 +11,7 @@
 
 struct screen;
 class TermView;
+class ResizeAwareView;
 
 class PtyTerminal {
 public:
@@ -44,7 +45,8 @@ private:
 };
 
 // Counts the bytes the terminal view sends while `drive` runs, on an 80x25 xterm-256color
-// pseudo-terminal: the view is installed (set_screen_view) and shows the current screen
+// pseudo-terminal: the view is installed as the program installs it (the resize-aware
+// wrapper around the terminal view) and shows the current screen
 // before drive starts; the count covers every refresh drive causes (key waits, delays) and
 // a last refresh after it.
 class ViewByteCounter {
@@ -58,4 +60,5 @@ public:
 private:
     PtyTerminal pty_;
     std::unique_ptr<TermView> view_;
+    std::unique_ptr<ResizeAwareView> shown_;
 };
