@@ -41,6 +41,8 @@ protected:
         EXPECT_EQ(s.wait_exit(), 1);
     }
 
+    void edid_round_trip(const char* backend);
+
     static std::string dump(TmuxSession& s) {
         std::string out = "screen:\n";
         for (const std::string& r : s.screen()) out += r + "\n";
@@ -75,12 +77,14 @@ std::map<int, int> state_block(const fs::path& file, const std::string& block) {
     return bytes;
 }
 
-TEST_F(BusE2E, EdidWrittenInOneRunIsOnTheBusAndReadsBackInTheNext) {
-    if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";
+// The EDID written through the screens with this bus backend, decoded off the lines and read
+// back by the next run.
+void BusE2E::edid_round_trip(const char* backend) {
     const fs::path state = dir_ / "monitor.state";
     const fs::path trace = dir_ / "edid.vcd";
     {
-        auto s = start("--monitor-state " + shell_quote(state.string()) + " --trace " + shell_quote(trace.string()));
+        auto s = start("--monitor-state " + shell_quote(state.string()) + " --trace " + shell_quote(trace.string()),
+                       backend);
         s->keys({"Right", "Right", "Right", "Right", "Enter"});
         ASSERT_TRUE(s->wait_for("Write EDID")) << dump(*s);
         s->keys({"Down", "Enter"});
@@ -132,7 +136,7 @@ TEST_F(BusE2E, EdidWrittenInOneRunIsOnTheBusAndReadsBackInTheNext) {
     }
 
     // The next run's monitor has it: the read-out of blocks 3 and 4 shows it from 0x180.
-    auto s = start("--monitor-state " + shell_quote(state.string()));
+    auto s = start("--monitor-state " + shell_quote(state.string()), backend);
     s->keys({"Right", "Right", "Right", "Right", "Enter"});
     ASSERT_TRUE(s->wait_for("Read EEP3/4")) << dump(*s);
     s->keys({"Down", "Down", "Down", "Enter"});
@@ -143,16 +147,32 @@ TEST_F(BusE2E, EdidWrittenInOneRunIsOnTheBusAndReadsBackInTheNext) {
     quit(*s);
 }
 
-// A monitor that never answers: the technician leaves the presence wait with Esc and the
-// program goes on. A port that cannot be opened is said on stderr and the bus stays silent.
+TEST_F(BusE2E, EdidWrittenInOneRunIsOnTheBusAndReadsBackInTheNext) {
+    if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";
+    edid_round_trip("--simulate ");
+}
+
+// The same through an I2C adapter: the simulated monitor behind the simulated kernel adapter.
+TEST_F(BusE2E, EdidOverAnI2cAdapterIsTheSameOnTheWire) {
+    if (!sigrok_available()) GTEST_SKIP() << "sigrok-cli is not installed";
+    edid_round_trip("--simulate --i2c 3 ");
+}
+
+// A monitor that never answers: the help line says so after a second, the technician leaves
+// the presence wait with Esc and the program goes on. A port that cannot be opened is said on
+// stderr and the bus stays silent.
 TEST_F(BusE2E, PresenceWaitWithoutAMonitorEndsOnEsc) {
     struct Case {
         const char* name;
         const char* backend;
         const char* args;
+        const char* notice;
     };
-    for (const Case& c : {Case{"no monitor", "--simulate ", "--sim-fault absent 2>err.txt"},
-                          Case{"no such port", "", "--port /nonexistent/parport9 2>err.txt"}}) {
+    for (const Case& c :
+         {Case{"no monitor", "--simulate ", "--sim-fault absent 2>err.txt",
+               "No answer from the display: check its cable and power. Esc gives up."},
+          Case{"no such port", "", "--port /nonexistent/parport9 2>err.txt",
+               "No answer: /nonexistent/parport9 does not exist. Esc gives up."}}) {
         SCOPED_TRACE(c.name);
         auto s = start(c.args, c.backend);
         s->keys({"Right", "Right", "Enter"});
@@ -160,7 +180,8 @@ TEST_F(BusE2E, PresenceWaitWithoutAMonitorEndsOnEsc) {
         s->keys({"Enter"});
         ASSERT_TRUE(s->wait_for("Do you want to Start auto adjust ?")) << dump(*s);
         s->keys({"y"});
-        s->settle(300);
+        // After a second without an answer the help line says so, and why.
+        ASSERT_TRUE(s->wait_for(c.notice, 4000)) << dump(*s);
         s->keys({"Escape"});
         ASSERT_TRUE(s->wait_for("Init CDTTIME")) << dump(*s);
         s->keys({"Right", "Right"});  // to EEPROM, next to QUIT
