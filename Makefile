@@ -5,9 +5,13 @@ JOBS       ?= $(shell nproc)
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode
+            libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode \
+            dpkg-dev file man-db groff-base
 
-.PHONY: run test deps configure build fuzz bench clean
+.PHONY: run test deps configure build install deb fuzz bench clean
+
+# `make install PREFIX=~/.local` or `make install DESTDIR=/tmp/root`: no root needed.
+PREFIX ?= /usr/local
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -34,6 +38,13 @@ build: configure
 # iicadj ends with status 1 after the technician confirms the exit: that is a normal end.
 run: build
 	cd $(BUILD)/demo && { ../iicadj --simulate --monitor-state monitor.state || [ $$? -eq 1 ]; }
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package, its dependencies taken from the libraries the binary links: build/*.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

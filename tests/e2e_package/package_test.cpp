@@ -1,0 +1,136 @@
+// The Debian package and the install rules: the package built from this build installs
+// into a scratch root and runs from there, its man page renders without a warning, and its
+// bash completion offers every option and command that --help lists.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/scratch_dir.h"
+#include "support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+Outcome run(const std::string& cmd) {
+    Outcome r;
+    std::FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int raw = ::pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+const fs::path kBuild = fs::path(IICADJ_BINARY).parent_path();
+
+// What the completion offers for the words typed so far (the last one being completed).
+std::set<std::string> offers(const fs::path& script, const std::string& words) {
+    const Outcome r = run("bash --norc -c " + shell_quote("source " + shell_quote(script.string()) + "; COMP_WORDS=(" +
+                                                    words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _iicadj; "
+                                                    "printf '%s\\n' \"${COMPREPLY[@]}\""));
+    std::set<std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) out.insert(line);
+    return out;
+}
+
+class Package : public ::testing::Test {
+protected:
+    ScratchDir dir_{"iicadj-package", ScratchDir::Enter::No};
+};
+
+TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
+    const Outcome packed = run("cpack -G DEB -B " + shell_quote((dir_ / "pkg").string()) + " --config " +
+                           shell_quote((kBuild / "CPackConfig.cmake").string()));
+    ASSERT_EQ(packed.status, 0) << packed.out;
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(dir_ / "pkg"))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << packed.out;
+
+    const Outcome depends = run("dpkg-deb -f " + shell_quote(deb.string()) + " Depends");
+    EXPECT_NE(depends.out.find("libncursesw6"), std::string::npos) << depends.out;  // from the linked libraries
+    EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
+
+    const fs::path root = dir_ / "root";
+    ASSERT_EQ(run("dpkg -x " + shell_quote(deb.string()) + " " + shell_quote(root.string())).status, 0);
+    const Outcome version = run(shell_quote((root / "usr/bin/iicadj").string()) + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("iicadj ")) << version.out;
+    for (const char* f : {"usr/share/doc/iicadj/README.md", "usr/share/iicadj/demo/MNT.WRK",
+                          "usr/share/iicadj/demo/CRT17A.SFD"})
+        EXPECT_TRUE(fs::exists(root / f)) << f;
+
+    const fs::path page = root / "usr/share/man/man1/iicadj.1";
+    ASSERT_TRUE(fs::exists(page));
+    const Outcome groff = run("groff -ww -man -z " + shell_quote(page.string()));
+    EXPECT_EQ(groff.status, 0);
+    EXPECT_EQ(groff.out, "");
+    const Outcome man = run("MANWIDTH=80 man --warnings -l " + shell_quote(page.string()) + " > /dev/null");
+    EXPECT_EQ(man.status, 0);
+    EXPECT_EQ(man.out, "");
+    const Outcome lexgrog = run("lexgrog " + shell_quote(page.string()));
+    EXPECT_EQ(lexgrog.status, 0);
+    EXPECT_NE(lexgrog.out.find("\"iicadj - adjust a CRT monitor"), std::string::npos) << lexgrog.out;
+    const Outcome rendered = run("MANWIDTH=80 man -l " + shell_quote(page.string()) + " | col -b");
+    EXPECT_NE(rendered.out.find("/usr/share/iicadj/demo"), std::string::npos);  // the package's own prefix
+    for (const char* section : {"SYNOPSIS", "THE SCREENS", "KEYS", "FILES", "HARDWARE SET-UP", "SIMULATED MONITOR",
+                                "TRACES", "EXIT STATUS", "EXAMPLES"})
+        EXPECT_NE(rendered.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+
+    // Every option and command --help lists is offered.
+    const Outcome help = run(shell_quote((root / "usr/bin/iicadj").string()) + " --help");
+    const fs::path completion = root / "usr/share/bash-completion/completions/iicadj";
+    const std::set<std::string> options = offers(completion, "iicadj --");
+    const std::regex long_option("--[a-z][a-z0-9-]+");
+    int listed = 0;
+    for (std::sregex_iterator it(help.out.begin(), help.out.end(), long_option), end; it != end; ++it, ++listed)
+        EXPECT_TRUE(options.count(it->str())) << it->str() << " is not offered";
+    EXPECT_GT(listed, 10);
+    const std::set<std::string> commands = offers(completion, "iicadj ''");
+    const std::string listing = help.out.substr(0, help.out.find("\nOptions:"));
+    const std::regex command_line("\n  ([a-z]+)[ \n]");
+    int named = 0;
+    for (std::sregex_iterator it(listing.begin(), listing.end(), command_line), end; it != end; ++it, ++named)
+        EXPECT_TRUE(commands.count((*it)[1].str())) << (*it)[1].str() << " is not offered";
+    EXPECT_GT(named, 3);
+    EXPECT_EQ(offers(completion, "iicadj --simulate eeprom ''"), (std::set<std::string>{"dump", "backup", "restore"}));
+    EXPECT_EQ(offers(completion, "iicadj --block ''"), (std::set<std::string>{"A8", "AA", "AC", "AE", "all"}));
+}
+
+TEST_F(Package, MakeInstallPutsEverythingUnderDestdirAndPrefix) {
+    const fs::path dest = dir_ / "dest";
+    const Outcome installed = run("DESTDIR=" + shell_quote(dest.string()) + " cmake --install " +
+                              shell_quote(kBuild.string()) + " --prefix /opt/iicadj-test");
+    ASSERT_EQ(installed.status, 0) << installed.out;
+    for (const char* f : {"bin/iicadj", "share/man/man1/iicadj.1", "share/bash-completion/completions/iicadj",
+                          "share/doc/iicadj/README.md", "share/iicadj/demo/MNT.WRK"})
+        EXPECT_TRUE(fs::exists(dest / "opt/iicadj-test" / f)) << f;
+    for (const auto& e : fs::recursive_directory_iterator(dest))
+        EXPECT_TRUE(e.path().string().starts_with((dest / "opt/iicadj-test").string()) ||
+                    (dest / "opt/iicadj-test").string().starts_with(e.path().string()))
+            << e.path();
+    std::ifstream page(dest / "opt/iicadj-test/share/man/man1/iicadj.1");
+    std::stringstream text;
+    text << page.rdbuf();
+    EXPECT_NE(text.str().find("/opt/iicadj-test/share/iicadj/demo"), std::string::npos);
+    EXPECT_EQ(text.str().find('@'), std::string::npos) << "a placeholder left";
+}
+
+}  // namespace
