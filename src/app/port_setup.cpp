@@ -13,6 +13,7 @@
 #include "platform/port_registers.h"
 #include "platform/busy_wait.h"
 #include "platform/exit.h"
+#include "platform/signals.h"
 #include "platform/ppdev.h"
 #include "platform/vcd_trace.h"
 #include "sim/faults.h"
@@ -111,6 +112,9 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
             s.state_name = opts.monitor_state;
             s.state_path = prepare_monitor_state(opts.monitor_state, error);
             if (s.state_path.empty() || !load_monitor_state(s.state_path, *s.monitor, error)) setup_failed(error);
+            // Saved once now, so the file is there whatever ends the run, then after each change.
+            s.save_state();
+            if (!s.state_saved) setup_failed("cannot save monitor state " + s.state_name + ": " + s.state_error);
             Impl* impl = &s;
             s.monitor->set_on_change([impl] { impl->save_state(); });
         }
@@ -148,9 +152,15 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     }
     g_setup = this;
     at_program_exit(finish_at_exit);
+    // A crash signal cannot wait for the exit hooks: its handler lets go of the lines itself.
+    if (s.ppdev && s.ppdev->is_open())
+        set_signal_line_release([] {
+            if (g_setup != nullptr && g_setup->impl_->ppdev) g_setup->impl_->ppdev->release();
+        });
 }
 
 PortSetup::~PortSetup() {
+    set_signal_line_release(nullptr);
     impl_->finish();
     if (g_setup == this) g_setup = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/signals.h"
 #include "platform/vcd_trace.h"
 
 namespace {

@@ -6,84 +6,280 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/exit.h"
 
 namespace {
 
-constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                              SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-std::array<struct sigaction, kFatalSignals.size()> g_previous{};
-bool g_fatal_installed = false;
+// Signals that come from a fault of the program itself: returning from their handler would
+// only run into the fault again, so they are dealt with inside it.
+constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-std::array<int, 2> g_resize_pipe = {-1, -1};
+// Signals whose default is to stop, to continue or nothing at all.
+bool default_does_not_end(int sig) {
+    switch (sig) {
+        case SIGKILL:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGCONT:
+        case SIGCHLD:
+        case SIGURG:
+        case SIGWINCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_crash_signal(int sig) {
+    for (int s : kCrashSignals)
+        if (s == sig) return true;
+    return false;
+}
+
+constexpr int kMaxSignal = 65;  // above SIGRTMAX on Linux
+std::array<struct sigaction, kMaxSignal> g_previous{};
+std::array<bool, kMaxSignal> g_handled{};
+bool g_installed = false;
+
+// What the handlers need of the terminal, in static storage.
+struct SignalTerminal {
+    int fd = -1;
+    std::array<char, 512> leave{};
+    std::size_t leave_len = 0;
+    std::array<char, 256> enter{};
+    std::size_t enter_len = 0;
+    termios outside{};
+    termios inside{};
+};
+SignalTerminal g_term;
+volatile std::sig_atomic_t g_term_set = 0;
+
+void (*volatile g_line_release)() = nullptr;
+
+volatile std::sig_atomic_t g_pending = 0;     // a terminating signal to act on
+volatile std::sig_atomic_t g_acting = 0;      // the program is ending for a signal
+volatile std::sig_atomic_t g_left = 0;        // the terminal was left for a suspension
+volatile std::sig_atomic_t g_continued = 0;   // continued: draw the screen again
+volatile std::sig_atomic_t g_winched = 0;     // the window was resized
+
+std::array<int, 2> g_wake_pipe = {-1, -1};
 struct sigaction g_previous_winch {};
 
-void on_fatal(int sig) {
-    run_exit_hooks();  // runs once, however many signals arrive
+// --- async-signal-safe helpers: write(), tcsetattr(), sigaction(), raise() only ---
+
+void write_bytes(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void wake_main_loop() {
+    if (g_wake_pipe[1] < 0) return;
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe wakes all the same
+}
+
+void leave_terminal() {
+    if (g_term_set == 0) return;
+    write_bytes(g_term.fd, g_term.leave.data(), g_term.leave_len);
+    ::tcsetattr(g_term.fd, TCSANOW, &g_term.outside);
+}
+
+void enter_terminal() {
+    if (g_term_set == 0) return;
+    ::tcsetattr(g_term.fd, TCSANOW, &g_term.inside);
+    write_bytes(g_term.fd, g_term.enter.data(), g_term.enter_len);
+}
+
+void set_default(int sig) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
+    ::sigaction(sig, &dfl, nullptr);
+}
+
+void unblock(int sig) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Ends the process at once with the signal's own status, leaving what can be left safely.
+[[noreturn]] void end_now(int sig) {
+    g_acting = 1;
+    leave_terminal();
+    remove_temp_file_in_progress();
+    if (void (*release)() = g_line_release) release();
+    set_default(sig);
+    unblock(sig);
+    ::raise(sig);
+    ::_exit(128 + sig);  // a signal whose default is not fatal after all
+}
+
+void on_crash(int sig) { end_now(sig); }
+
+void on_terminate(int sig) {
+    // A second signal before the first was acted on, or while the program ends: at once.
+    if (g_pending != 0 || g_acting != 0) end_now(sig);
+    const int saved = errno;
+    g_pending = sig;
+    wake_main_loop();
+    errno = saved;
+}
+
+void on_tstp(int) {
+    const int saved = errno;
+    if (g_acting == 0) {
+        leave_terminal();
+        g_left = 1;
+        set_default(SIGTSTP);
+        unblock(SIGTSTP);
+        ::raise(SIGTSTP);  // stopped here until SIGCONT
+        struct sigaction again {};
+        again.sa_handler = on_tstp;
+        sigemptyset(&again.sa_mask);
+        ::sigaction(SIGTSTP, &again, nullptr);
+        if (g_left != 0) {
+            g_left = 0;
+            enter_terminal();
+        }
+        g_continued = 1;
+        wake_main_loop();
+    }
+    errno = saved;
+}
+
+void on_cont(int) {
+    const int saved = errno;
+    g_continued = 1;  // also after a SIGSTOP from outside: the terminal may hold anything now
+    wake_main_loop();
+    errno = saved;
 }
 
 void on_winch(int) {
-    int saved = errno;
-    const char byte = 'w';
-    [[maybe_unused]] auto n = write(g_resize_pipe[1], &byte, 1);  // a full pipe already says "resized"
+    const int saved = errno;
+    g_winched = 1;
+    wake_main_loop();
     errno = saved;
+}
+
+void install(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0) return;
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    if (old.sa_handler == SIG_IGN) return;
+    if (::sigaction(sig, &sa, &g_previous[static_cast<std::size_t>(sig)]) == 0)
+        g_handled[static_cast<std::size_t>(sig)] = true;
 }
 
 }  // namespace
 
 void install_fatal_signal_handlers() {
-    if (g_fatal_installed) return;
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : kFatalSignals) sigaddset(&sa.sa_mask, s);  // one restore, not one per signal
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &sa, &g_previous[i]);
-    g_fatal_installed = true;
+    if (g_installed) return;
+    for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
+        if (default_does_not_end(sig)) continue;
+        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        install(sig, is_crash_signal(sig) ? on_crash : on_terminate);
+    }
+    // Installed before curses starts, so it leaves suspension to us and never ignores it.
+    install(SIGTSTP, on_tstp);
+    install(SIGCONT, on_cont, SA_RESTART);
+    g_installed = true;
 }
 
 void remove_fatal_signal_handlers() {
-    if (!g_fatal_installed) return;
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &g_previous[i], nullptr);
-    g_fatal_installed = false;
+    if (!g_installed) return;
+    for (int sig = 1; sig < kMaxSignal; ++sig) {
+        if (!g_handled[static_cast<std::size_t>(sig)]) continue;
+        ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
+        g_handled[static_cast<std::size_t>(sig)] = false;
+    }
+    g_installed = false;
+}
+
+void set_signal_terminal(int fd, std::string_view leave, std::string_view enter, const termios& outside,
+                         const termios& inside) {
+    g_term_set = 0;
+    g_term.fd = fd;
+    g_term.leave_len = std::min(leave.size(), g_term.leave.size());
+    std::memcpy(g_term.leave.data(), leave.data(), g_term.leave_len);
+    g_term.enter_len = std::min(enter.size(), g_term.enter.size());
+    std::memcpy(g_term.enter.data(), enter.data(), g_term.enter_len);
+    g_term.outside = outside;
+    g_term.inside = inside;
+    g_term_set = 1;
+}
+
+void clear_signal_terminal() { g_term_set = 0; }
+
+void set_signal_line_release(void (*release)()) { g_line_release = release; }
+
+void act_on_pending_signal() {
+    const int sig = g_pending;
+    if (sig == 0 || g_acting != 0) return;
+    g_acting = 1;
+    // The ordinary way out, outside any handler: the terminal through curses, the port, the
+    // monitor state, the trace. Their messages come after the terminal is back.
+    run_exit_hooks();
+    std::fflush(stderr);
+    clear_signal_terminal();
+    set_default(sig);
+    unblock(sig);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+bool take_continued() {
+    if (g_continued == 0) return false;
+    g_continued = 0;
+    return true;
 }
 
 void install_resize_signal() {
-    if (g_resize_pipe[0] >= 0) return;
-    if (pipe2(g_resize_pipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-        g_resize_pipe = {-1, -1};
+    if (g_wake_pipe[0] >= 0) return;
+    if (::pipe2(g_wake_pipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+        g_wake_pipe = {-1, -1};
         return;
     }
     struct sigaction sa {};
     sa.sa_handler = on_winch;
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, &g_previous_winch);
+    ::sigaction(SIGWINCH, &sa, &g_previous_winch);
 }
 
 void remove_resize_signal() {
-    if (g_resize_pipe[0] < 0) return;
-    sigaction(SIGWINCH, &g_previous_winch, nullptr);
-    close(g_resize_pipe[0]);
-    close(g_resize_pipe[1]);
-    g_resize_pipe = {-1, -1};
+    if (g_wake_pipe[0] < 0) return;
+    ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    ::close(g_wake_pipe[0]);
+    ::close(g_wake_pipe[1]);
+    g_wake_pipe = {-1, -1};
 }
 
-int resize_fd() { return g_resize_pipe[0]; }
+int resize_fd() { return g_wake_pipe[0]; }
 
 bool take_resize() {
-    if (g_resize_pipe[0] < 0) return false;
-    bool any = false;
-    std::array<char, 64> buf{};
-    while (read(g_resize_pipe[0], buf.data(), buf.size()) > 0) any = true;
-    return any;
+    if (g_wake_pipe[0] >= 0) {
+        std::array<char, 64> buf{};
+        while (::read(g_wake_pipe[0], buf.data(), buf.size()) > 0) {
+        }
+    }
+    if (g_winched == 0) return false;
+    g_winched = 0;
+    return true;
 }

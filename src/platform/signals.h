@@ -1,13 +1,44 @@
 #pragma once
-// Signals of the real program. Fatal ones run the exit hooks (the terminal restore) and then
-// take their default course; a window resize only writes a byte into a pipe that the key
-// wait watches, so no real work ever runs inside a handler.
+// Signals of the real program. No real work runs inside a handler:
+// - a signal whose default ends the process and that comes from outside (TERM, HUP, INT,
+//   PIPE, ALRM, USR1, ...) is only noted; the program acts on it at its next wait (a key
+//   wait, a delay, a terminal refresh): the exit hooks restore the terminal, release the
+//   port lines, save the state, and the program then ends with the signal's own status. A
+//   second such signal before that ends it at once, as a crash signal does;
+// - a crash signal (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP) cannot wait: its handler writes
+//   the terminal restore bytes prepared beforehand, puts the terminal modes back, removes
+//   the temporary file of a save in progress, releases the port lines and takes the
+//   signal's default course;
+// - SIGTSTP always suspends: the terminal is restored the same way, and on SIGCONT it is
+//   taken back and the screen is drawn again whole;
+// - a window resize writes a byte into a pipe that the key wait watches.
+// A signal that was ignored when the program started stays ignored.
+#include <termios.h>
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals: restore, then the default action.
+#include <string_view>
+
+// Every signal above; the terminal is prepared separately (set_signal_terminal).
 void install_fatal_signal_handlers();
 void remove_fatal_signal_handlers();
 
-// SIGWINCH into a self-pipe. resize_fd() is its read end (-1 before the install).
+// What the handlers write to leave the terminal (`leave`: attributes off, cursor shown,
+// alternate screen left) and to take it back after a suspension (`enter`), and the modes to
+// put back: `outside` the terminal's own, `inside` the program's. Copied into static storage.
+void set_signal_terminal(int fd, std::string_view leave, std::string_view enter, const termios& outside,
+                         const termios& inside);
+void clear_signal_terminal();
+
+// A release of the port lines that is safe inside a signal handler (system calls only).
+void set_signal_line_release(void (*release)());
+
+// At the program's waits: ends the program when a terminating signal came.
+void act_on_pending_signal();
+// True once after the program was continued from a suspension: the terminal must be drawn
+// again whole.
+bool take_continued();
+
+// SIGWINCH into a self-pipe. resize_fd() is its read end (-1 before the install); the
+// handlers above also write into it, so a key wait wakes up for them.
 void install_resize_signal();
 void remove_resize_signal();
 int resize_fd();

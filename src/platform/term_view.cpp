@@ -113,6 +113,14 @@ void TermView::show_notice() {
     wrefresh(stdscr);
 }
 
+void TermView::taken_back() {
+    set_term(screen_);
+    curs_set(kCursorVisible);  // what the terminal shows now; curses must know it to hide it again
+    cursor_visibility_ = kCursorVisible;
+    cursor_styled_ = false;
+    resized();
+}
+
 void TermView::resized() {
     set_term(screen_);
     int cols = 0, rows = 0;
@@ -149,14 +157,24 @@ void TermView::progress() {
     if (RealClock().now_us() - last_refresh_us_ >= kProgressIntervalUs) refresh();
 }
 
+bool ResizeAwareView::catch_up() {
+    act_on_pending_signal();
+    const bool resized = take_resize();
+    if (take_continued()) {
+        view_.taken_back();
+        return true;
+    }
+    if (resized) view_.resized();
+    return resized;
+}
+
 void ResizeAwareView::refresh() {
-    if (take_resize()) view_.resized();
+    catch_up();
     view_.refresh();
 }
 
 void ResizeAwareView::progress() {
-    if (take_resize()) {
-        view_.resized();
+    if (catch_up()) {
         view_.refresh();
         return;
     }

@@ -35,6 +35,9 @@ public:
     void reset_cursor_style();
     // How many refreshes reached the terminal so far.
     std::uint64_t refreshes() const { return refreshes_; }
+    // The terminal was handed back after a suspension, with the cursor shown in its own
+    // style: everything is sent again, the cursor's visibility and style included.
+    void taken_back();
 
 private:
     void setup_colours();
@@ -56,9 +59,10 @@ private:
     std::uint64_t refreshes_ = 0;
 };
 
-// The view as the program installs it: a resize noticed during a delay (not only in a key
-// wait) is taken up before the next refresh. Progress goes to the view's own progress, which
-// keeps a transfer from refreshing the terminal for every byte.
+// The view as the program installs it: a resize or a return from a suspension noticed
+// during a delay (not only in a key wait) is taken up before the next refresh, and a
+// terminating signal that came ends the program there. Progress goes to the view's own
+// progress, which keeps a transfer from refreshing the terminal for every byte.
 class ResizeAwareView final : public ScreenView {
 public:
     explicit ResizeAwareView(TermView& view) : view_(view) {}
@@ -66,6 +70,8 @@ public:
     void progress() override;
 
 private:
+    // True when the whole screen must be sent again (and the view was told so).
+    bool catch_up();
     TermView& view_;
 };
 

@@ -64,6 +64,7 @@ bool g_restored = false;
 void restore_terminal() {
     if (g_live == nullptr || g_restored) return;
     g_restored = true;
+    clear_signal_terminal();  // curses restores it now
     set_term(g_live->screen);
     curs_set(1);
     if (g_live->view) g_live->view->reset_cursor_style();
@@ -112,6 +113,27 @@ void plain_input_bytes(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
+// A capability's string, or "" when the terminal has none.
+std::string capability(const char* name) {
+    const char* s = tigetstr(name);
+    return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? std::string() : std::string(s);
+}
+
+// What the signal handlers write to leave the terminal and to take it back: prepared here,
+// because a handler may do no more than write() bytes it already has.
+void prepare_signal_restore(const termios& outside) {
+    termios inside{};
+    if (tcgetattr(STDIN_FILENO, &inside) != 0) return;
+    // CAN first: it ends an escape sequence that the signal may have cut short.
+    std::string leave = "\x18" + capability("sgr0") + capability("cnorm");
+    if (const std::string ss = capability("Ss"); !ss.empty())
+        if (const char* s = tiparm(ss.c_str(), 0)) leave += s;  // the terminal's own cursor style
+    if (const std::string cup = capability("cup"); !cup.empty())
+        if (const char* s = tiparm(cup.c_str(), kRows - 1, 0)) leave += s;
+    leave += capability("rmcup");
+    set_signal_terminal(STDOUT_FILENO, leave, capability("smcup"), outside, inside);
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(const TerminalOptions& options) {
@@ -122,6 +144,8 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
         return;
     }
     const GlyphSet glyphs = use_locale(options.ascii);
+    termios outside{};
+    const bool have_modes = tcgetattr(STDIN_FILENO, &outside) == 0;
     // Our handlers go in before curses starts, so it leaves these signals to us.
     install_fatal_signal_handlers();
     install_resize_signal();
@@ -142,15 +166,14 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
     typeahead(-1);  // draw everything even when keys are waiting
     plain_input_bytes(STDIN_FILENO);
     def_prog_mode();
+    if (have_modes) prepare_signal_restore(outside);
 
     live_ = std::make_unique<Live>();
     g_live = live_.get();
     live_->screen = s;
     live_->view = std::make_unique<TermView>(s, STDOUT_FILENO, glyphs);
     live_->keys = std::make_unique<TtyKeySource>(STDIN_FILENO, resize_fd(), [] {
-        if (g_live == nullptr) return;
-        g_live->view->resized();
-        g_live->view->refresh();
+        if (g_live != nullptr) g_live->shown->refresh();  // takes up the resize or the return
     });
     live_->shown = std::make_unique<ResizeAwareView>(*live_->view);
     set_screen_view(live_->shown.get());

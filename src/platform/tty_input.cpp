@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exit.h"
+#include "platform/signals.h"
 
 namespace {
 // The input is gone (hang-up, closed pty): nothing can ever be typed again.
@@ -47,6 +48,7 @@ void TtyKeySource::settle_escape_if_due(std::int64_t now_ms) {
 bool TtyKeySource::wait_key(int wait_ms) {
     const std::int64_t start = monotonic_ms();
     for (bool first = true;; first = false) {
+        act_on_pending_signal();  // a terminating signal ends the program here, not in its handler
         const std::int64_t now = monotonic_ms();
         settle_escape_if_due(now);
         if (!keys_.empty()) return true;
@@ -65,6 +67,7 @@ bool TtyKeySource::wait_key(int wait_ms) {
         std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {resize_fd_, POLLIN, 0}}};
         const nfds_t nfds = resize_fd_ >= 0 ? 2 : 1;
         const int r = poll(fds.data(), nfds, timeout);
+        act_on_pending_signal();
         if (r < 0) {
             if (errno == EINTR) continue;  // a resize signal; its pipe byte is read next round
             exit_program(kInputGoneStatus);

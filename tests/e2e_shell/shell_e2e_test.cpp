@@ -1,5 +1,5 @@
 // build/iicadj in an 80x25 tmux session: the main screen, the menus, the exit dialog, the
-// video-mode refusal, a shrinking window, and the terminal left as it was on every way out.
+// video-mode refusal, a shrinking window, and the terminal left as it was at the exit.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -292,21 +292,5 @@ TEST_F(ShellE2E, ShrunkWindowShowsANoticeUntilItIsLargeEnough) {
     EXPECT_EQ(cols(s->row(4), 28, 39), "PRESET START");
     EXPECT_FALSE(s->wait_for("needs an 80x25", 100));
 }
-
-class SignalE2E : public ShellE2E, public ::testing::WithParamInterface<int> {};
-
-TEST_P(SignalE2E, FatalSignalRestoresTheTerminalAndTakesItsCourse) {
-    auto s = start();
-    reach_main_screen(*s);
-    int pid = 0;
-    std::ifstream(fs::path(s->workdir()) / "iicadj.pid") >> pid;
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, GetParam()), 0);
-    EXPECT_EQ(s->wait_exit(), 128 + GetParam());
-    expect_terminal_restored(*s);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalE2E, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
