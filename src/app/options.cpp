@@ -39,7 +39,7 @@ enum OptionId : int {
     kJson,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     char short_name;       // 0: long form only
     const char* argument;  // nullptr: takes no value
@@ -48,7 +48,7 @@ struct OptionSpec {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionSpec, 14> kOptions{{
+constexpr std::array<OptionEntry, 14> kOptions{{
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
     {"bus-khz", 0, "N", "slower bus clock, 1-25 kHz (default 25)", kBusKhz, false},
@@ -75,8 +75,8 @@ constexpr unsigned command_option_of(OptionId id) {
     }
 }
 
-const OptionSpec* spec_of(unsigned command_option) {
-    for (const OptionSpec& o : kOptions)
+const OptionEntry* entry_of(unsigned command_option) {
+    for (const OptionEntry& o : kOptions)
         if (command_option_of(o.id) == command_option) return &o;
     return nullptr;
 }
@@ -86,7 +86,7 @@ int usage_error(const std::string& message) {
     return kExitUsage;
 }
 
-std::string option_label(const OptionSpec& o) {
+std::string option_label(const OptionEntry& o) {
     std::string s = "  ";
     s += o.short_name != 0 ? std::string("-") + o.short_name + ", " : std::string("    ");
     s += "--";
@@ -117,11 +117,11 @@ bool parse_khz(std::string_view v, int& khz) {
 // Takes one option's value into opts. Returns an error message, or an empty string.
 std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
     const std::string_view v = arg != nullptr ? arg : "";
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : kOptions)
-        if (o.id == id) spec = &o;
-    if (spec != nullptr && spec->argument != nullptr && v.empty())
-        return "option '--" + std::string(spec->name) + "' needs a non-empty value";
+    const OptionEntry* entry = nullptr;
+    for (const OptionEntry& o : kOptions)
+        if (o.id == id) entry = &o;
+    if (entry != nullptr && entry->argument != nullptr && v.empty())
+        return "option '--" + std::string(entry->name) + "' needs a non-empty value";
     opts.command_options |= command_option_of(id);
     switch (id) {
         case kPort: opts.port = v; opts.port_given = true; break;
@@ -156,7 +156,7 @@ std::string check_command(AppOptions& opts) {
     if (opts.command.empty()) {
         for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
             if ((opts.command_options & bit) != 0)
-                return "option '--" + std::string(spec_of(bit)->name) + "' needs a command";
+                return "option '--" + std::string(entry_of(bit)->name) + "' needs a command";
         return {};
     }
     int used = 0;
@@ -174,10 +174,11 @@ std::string check_command(AppOptions& opts) {
     const int n = static_cast<int>(opts.command.size()) - used;
     const std::string name = c->name;
     if (n < c->min_args) return "'" + name + "' needs " + (c->synopsis[0] != '\0' ? c->synopsis : "arguments");
-    if (n > c->max_args) return "'" + name + "' takes no argument '" + opts.command[static_cast<std::size_t>(c->max_args + used)] + "'";
+    if (n > c->max_args)
+        return "'" + name + "': unexpected argument '" + opts.command[static_cast<std::size_t>(c->max_args + used)] + "'";
     for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
         if ((opts.command_options & bit) != 0 && (c->options & bit) == 0)
-            return "option '--" + std::string(spec_of(bit)->name) + "' does not apply to '" + name + "'";
+            return "option '--" + std::string(entry_of(bit)->name) + "' does not apply to '" + name + "'";
     return {};
 }
 
@@ -196,10 +197,10 @@ std::string usage_text() {
         add_entry(out, label, c.summary);
     }
     out += "\nOptions:\n";
-    for (const OptionSpec& o : kOptions)
+    for (const OptionEntry& o : kOptions)
         if (!o.for_commands) add_entry(out, option_label(o), o.help);
     out += "\nCommand options:\n";
-    for (const OptionSpec& o : kOptions)
+    for (const OptionEntry& o : kOptions)
         if (o.for_commands) add_entry(out, option_label(o), o.help);
     out += "\nFaults of the simulated monitor (--sim-fault FAULT; numbers decimal or 0x hex):\n";
     out += sim_fault_help();
@@ -217,7 +218,7 @@ std::string usage_text() {
 int parse_options(int argc, char** argv, AppOptions& opts) {
     std::vector<option> longs;
     std::string shorts = "-";  // every non-option comes back in order, whatever the environment
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         longs.push_back({o.name, o.argument != nullptr ? required_argument : no_argument, nullptr, o.id});
         if (o.short_name != 0) {
             shorts += o.short_name;

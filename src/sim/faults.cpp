@@ -50,7 +50,7 @@ bool split_pair(std::string_view text, std::string_view& first, std::string_view
 // string when the fault was added, else what the argument should have been.
 using FaultParser = const char* (*)(std::string_view arg, SimFaults& faults);
 
-struct FaultSpec {
+struct FaultEntry {
     const char* name;
     const char* argument;  // as the help shows it after '=', nullptr for a fault without one
     const char* help;      // one or more lines, '\n' between them
@@ -91,7 +91,7 @@ const char* parse_corrupt(std::string_view arg, SimFaults& f) {
     return "";
 }
 
-const std::array<FaultSpec, 7> kFaults{{
+const std::array<FaultEntry, 7> kFaults{{
     {"absent", nullptr, "no monitor on the bus",
      [](std::string_view, SimFaults& f) -> const char* { f.absent = true; return ""; }},
     {"busy", "N", "address refused the first N times (presence checks)", parse_busy},
@@ -117,11 +117,11 @@ bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string
         error = "bad --sim-fault '" + std::string(fault_text) + "': " + std::string(why);
         return false;
     };
-    for (const FaultSpec& spec : kFaults) {
-        if (name != spec.name) continue;
-        if (spec.argument == nullptr && has_arg) return bad(std::string(spec.name) + " takes no value");
+    for (const FaultEntry& entry : kFaults) {
+        if (name != entry.name) continue;
+        if (entry.argument == nullptr && has_arg) return bad(std::string(entry.name) + " takes no value");
         SimFaults added = faults;
-        const std::string_view why = spec.parse(arg, added);
+        const std::string_view why = entry.parse(arg, added);
         if (!why.empty()) return bad(why);
         faults = std::move(added);
         return true;
@@ -131,11 +131,11 @@ bool parse_sim_fault(std::string_view fault_text, SimFaults& faults, std::string
 
 std::string sim_fault_help() {
     std::string out;
-    for (const FaultSpec& spec : kFaults) {
+    for (const FaultEntry& entry : kFaults) {
         std::string head(kHelpIndent, ' ');
-        head += spec.name;
-        if (spec.argument != nullptr) head += std::string("=") + spec.argument;
-        std::string_view help = spec.help;
+        head += entry.name;
+        if (entry.argument != nullptr) head += std::string("=") + entry.argument;
+        std::string_view help = entry.help;
         bool first = true;
         while (!help.empty()) {
             const auto nl = help.find('\n');
@@ -154,6 +154,6 @@ std::string sim_fault_help() {
 
 std::vector<std::string> sim_fault_names() {
     std::vector<std::string> names;
-    for (const FaultSpec& spec : kFaults) names.emplace_back(spec.name);
+    for (const FaultEntry& entry : kFaults) names.emplace_back(entry.name);
     return names;
 }
