@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "iicadj: no terminfo entry for TERM=no-such-terminal: set TERM=xterm-256color or install it"},
         Refusal{"Unset", 80, 25, "env -u TERM",
                 "iicadj: TERM is not set: set it to the terminal's type, e.g. TERM=xterm-256color"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StartupNoTty, InputThatIsNotATerminalIsRefused) {
     ScratchDir dir("iicadj-startup", ScratchDir::Enter::No);
@@ -218,6 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Charset{"Utf8ForC", "LANG=C LC_ALL=", "", "\u2554\u2550", "\u2593"},
                       Charset{"Latin1", "LC_ALL=en_US.ISO-8859-1", "", "lq", "a"},
                       Charset{"AsciiSwitch", "LC_ALL=C.UTF-8", "--ascii", "+=", "#"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
