@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "bus/transport.h"
+#include "platform/port_registers.h"
 #include "platform/syscalls.h"
 
 SimI2c::SimI2c(SimBus& bus, SimAdapter adapter) {
     if (adapter.path.empty()) adapter.path = kPath;
-    adapter.on_port_backend = true;  // follows the monitor when the test resets it
-    (void)bus;
+    // The adapter drives whatever port is installed, so it follows the monitor when the test
+    // resets it; at the start that is this bus's.
+    if (port_backend() != &bus.port()) ADD_FAILURE() << "the simulated monitor is not the installed port";
+    adapter.on_port_backend = true;
     adapter_ = &kernel_.add(std::move(adapter));
     set_syscalls(&kernel_);
     if (!device_.open(adapter_->path)) ADD_FAILURE() << "cannot open the simulated adapter: " << device_.error();
