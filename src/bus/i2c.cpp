@@ -56,6 +56,8 @@ bool g_bus_held = false;
 
 }  // namespace
 
+void i2c_reset() { g_bus_held = false; }
+
 int IIC_START(std::uint8_t SlaveAddr) {
     SDA_HI();
     SCL_HI();

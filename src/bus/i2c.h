@@ -23,3 +23,6 @@ bool presence_wait();
 // The notice's one line, the width of the help strip at most.
 inline constexpr std::size_t kNoticeWidth = 76;
 std::string silent_bus_notice();
+
+// Forgets a line found held low by the last start (tests; the next stop does it too).
+void i2c_reset();

@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include "adjust/state.h"
+#include "bus/i2c.h"
 #include "bus/lpt.h"
 #include "bus/transport.h"
 #include "platform/port_registers.h"
@@ -113,6 +114,7 @@ void reset_system_state() {
     set_port_backend(nullptr);
     set_syscalls(nullptr);
     lpt_reset();
+    i2c_reset();
     bus_transport_reset();
     mkeycheck_reset();
     menu_reset();
