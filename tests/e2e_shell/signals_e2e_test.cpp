@@ -49,9 +49,9 @@ protected:
     // it runs as a technician's shell runs it, in a process group of its own, so SIGTSTP can
     // stop it (the kernel drops a stop signal to an orphaned group); after it stopped, the
     // shell brings it back to the foreground when the file "resume" appears.
-    void start(bool job_control = false) {
-        const std::string run = "sh -c 'echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
-                                " --simulate --monitor-state monitor.state'";
+    void start(bool job_control = false, const std::string& state = "monitor.state") {
+        const std::string run = "mkdir -p keep; sh -c 'echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
+                                " --simulate --monitor-state " + state + "'";
         // A stop ends the shell loop it happens in (bash breaks a loop whose job stops), so
         // each round of suspension has a loop of its own.
         std::string resume_rounds;
@@ -164,6 +164,27 @@ TEST_F(SignalE2E, KilledRunKeepsTheStateOfItsLastChange) {
     EXPECT_EQ(s_->wait_exit(), 128 + SIGKILL);
     EXPECT_NE(slurp(dir() / "monitor.state").find("vcp 00 0000"), std::string::npos) << slurp(dir() / "monitor.state");
     EXPECT_TRUE(hidden_files().empty());
+}
+
+// A state file that can no longer be saved (its directory went away during the run) is
+// reported once the terminal is back, and the exit status says so.
+TEST_F(SignalE2E, StateThatCouldNotBeSavedIsReportedAtTheExitWithStatus2) {
+    start(false, "keep/monitor.state");
+    ASSERT_TRUE(fs::exists(dir() / "keep" / "monitor.state"));
+    fs::remove_all(dir() / "keep");
+    s_->keys({"e", "u"});
+    ASSERT_TRUE(s_->wait_for("DEGAUSSING SERVICE", 2000)) << dump();
+    s_->keys({"y"});
+    ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed", 3000)) << dump();
+    s_->settle();
+    s_->keys({"Escape", "Left", "Enter"});
+    ASSERT_TRUE(s_->wait_for("  QUIT  ", 2000)) << dump();
+    s_->keys({"Enter"});
+    ASSERT_TRUE(s_->wait_for("<< EXIT ADJUSTMENT >>", 2000)) << dump();
+    s_->keys({"y"});
+    EXPECT_EQ(s_->wait_exit(), 2);
+    EXPECT_TRUE(s_->wait_for("cannot save monitor state keep/monitor.state", 2000)) << dump();
+    expect_terminal_restored();
 }
 
 }  // namespace
