@@ -26,6 +26,10 @@ struct Scratch {
         if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
         file = std::filesystem::path(tmpl) / "monitor.state";
     }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(file.parent_path(), ec);
+    }
     std::filesystem::path file;
 };
 

@@ -140,6 +140,10 @@ struct Scratch {
         set_clock(&clock);
         set_exit_handler(&exit);
     }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
     // The working directory as a technician's would be: two models, the work file, and links
     // that lead out of it (one to a file there, one to a file not yet there).
     void fresh_work(bool work_file_linked) {
