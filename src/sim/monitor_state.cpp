@@ -214,7 +214,11 @@ std::string format_monitor_state(const SimMonitor& monitor) {
 bool save_monitor_state(const std::string& path, const SimMonitor& monitor, std::string* error) {
     const std::string text = format_monitor_state(monitor);
     struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
+    // Root saving someone's state file leaves it theirs.
+    const bool give_back = exists && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != ::getegid());
     return write_via_temp(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode,
-                          static_cast<uid_t>(-1), static_cast<gid_t>(-1), error);
+                          give_back ? st.st_uid : static_cast<uid_t>(-1), give_back ? st.st_gid : static_cast<gid_t>(-1),
+                          error);
 }

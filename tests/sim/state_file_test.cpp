@@ -131,4 +131,24 @@ TEST_F(StateFileTest, SaveGoesThroughAFreshTemporaryFileOnly) {
     EXPECT_EQ(back.eeprom(), monitor.eeprom());
 }
 
+// The state file keeps its mode, and its owner when root saves it.
+TEST_F(StateFileTest, SaveKeepsModeAndOwner) {
+    write(at("m.state"), "# old\n");
+    ::chmod(at("m.state").c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(at("m.state").c_str(), 65534, 65534), 0);
+    }
+    SimMonitor monitor;
+    std::string error;
+    ASSERT_TRUE(save_monitor_state(at("m.state"), monitor, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(at("m.state").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+}
+
 }  // namespace
