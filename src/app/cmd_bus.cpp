@@ -6,16 +6,20 @@
 #include "bus/frames.h"
 #include "bus/i2c.h"
 #include "bus/lpt.h"
+#include "bus/transport.h"
 
 int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
-    if (opts.i2c_device.empty()) {
+    if (!opts.i2c_device.empty()) {
+        std::fprintf(io.out, "line levels: not visible through an I2C adapter\n");
+    } else if (!bus_silence_reason().empty()) {
+        // A port that could not be opened has no lines to read; its reason is already on stderr.
+        std::fprintf(io.out, "line levels: not known (the port could not be opened)\n");
+    } else {
         // The lines first: with nothing driving them both must read high (released).
         const bool scl = getSCL() != 0;
         const bool sda = getSDA() != 0;
         std::fprintf(io.out, "SCL %s, SDA %s%s\n", scl ? "high" : "low", sda ? "high" : "low",
                      scl && sda ? " (idle)" : " (not idle: a line is held low)");
-    } else {
-        std::fprintf(io.out, "line levels: not visible through an I2C adapter\n");
     }
     if (presence_chk() != 0) {
         std::fprintf(io.out, "no display answers at 0x%02X\n", kDisplayWrite);

@@ -277,6 +277,11 @@ TEST_F(Commands, VcpSetAndProbe) {
     r = run_cmd({"probe"}, {"sda-low"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with("SCL high, SDA low (not idle")) << r.out;
+
+    // A port that cannot be opened has no lines to read: probe must not call them idle.
+    r = run_args({"--port", (dir_ / "parport7").string(), "probe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x6E\n");
 }
 
 // The trace of one command, decoded by sigrok-cli: the EDID write's eight memory-write frames,
