@@ -32,7 +32,7 @@ BusProblem i2c_open_problem(const std::string& path, int err) {
         case EPERM:
             return {path + ": permission denied", "join the group i2c (sudo usermod -aG i2c $USER, then log in again)"};
         case ENOTTY:
-            return {path + " is not an I2C adapter", ""};
+            return {path + " is not an I2C adapter", "name an adapter's number (iicadj detect lists them)"};
         case ENXIO:
         case ENODEV:
             return {path + ": the adapter is gone", "plug it in again or load its driver"};

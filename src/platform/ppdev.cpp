@@ -29,6 +29,8 @@ BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
         case ENXIO:
         case ENODEV:
             return {path + ": no printer port behind it", "no port hardware, or load parport_pc"};
+        case ENOTTY:
+            return {path + " is not a printer port", "name a /dev/parportN (iicadj detect lists them)"};
         case EINTR:
             if (claiming)
                 return {path + " is held by another program",

@@ -80,7 +80,7 @@ TEST_F(Detect, ListsEveryBusWithItsNameAndWhetherADisplayAnswers) {
     std::snprintf(expected, sizeof expected,
                   "%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n",
                   (d + "/parport0").c_str(), "printer port",
-                  ((d + "/parport0") + ": cannot claim the port: Inappropriate ioctl for device").c_str(),
+                  (d + "/parport0 is not a printer port: name a /dev/parportN (iicadj detect lists them)").c_str(),
                   (d + "/i2c-1").c_str(), "I2C adapter",
                   (d + "/i2c-1: permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)")
                       .c_str(),

@@ -243,7 +243,8 @@ TEST_F(I2cDevTest, OpenFailuresSayWhyAndWhatToDo) {
          "/dev/i2c-9 does not exist: load the i2c-dev module (sudo modprobe i2c-dev)"},
         {"permission denied", {.path = "/dev/i2c-9", .open_errno = EACCES},
          "/dev/i2c-9: permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)"},
-        {"not an adapter", {.path = "/dev/i2c-9", .is_adapter = false}, "/dev/i2c-9 is not an I2C adapter"},
+        {"not an adapter", {.path = "/dev/i2c-9", .is_adapter = false}, 
+         "/dev/i2c-9 is not an I2C adapter: name an adapter's number (iicadj detect lists them)"},
         {"SMBus only", {.path = "/dev/i2c-9", .plain_i2c = false},
          "/dev/i2c-9: the adapter does SMBus only, not plain I2C: use another adapter"},
     };

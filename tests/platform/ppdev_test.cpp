@@ -132,4 +132,11 @@ TEST_F(PpdevTest, APortThatCannotBeHadSaysWhyAndWhatToDo) {
     }
 }
 
+// A device that is not a parallel port (a typing slip: /dev/null, /dev/ttyS0) refuses
+// ppdev's ioctls with ENOTTY: say what it is not and where the ports are.
+TEST(PpdevProblem, ADeviceThatIsNoPortNamesTheRemedy) {
+    EXPECT_EQ(ppdev_error("/dev/null", ENOTTY, true),
+              "/dev/null is not a printer port: name a /dev/parportN (iicadj detect lists them)");
+}
+
 }  // namespace
