@@ -75,9 +75,17 @@ bool ask_to_grow(int fd, int& cols, int& rows, int wait_ms) {
 
 }  // namespace
 
+// The emulator's name may follow a vendor's or a multiplexer's prefix (unknown-xterm-kitty,
+// screen.xterm-256color): it is looked for at the start of the type and after each '-' or '.'.
 bool xterm_like(std::string_view term) {
-    return std::any_of(kXtermLikeNames.begin(), kXtermLikeNames.end(),
-                       [&](std::string_view name) { return term.starts_with(name); });
+    for (std::size_t at = 0;; ++at) {
+        const std::string_view rest = term.substr(at);
+        if (std::any_of(kXtermLikeNames.begin(), kXtermLikeNames.end(),
+                        [&](std::string_view name) { return rest.starts_with(name); }))
+            return true;
+        at = term.find_first_of("-.", at);
+        if (at == std::string_view::npos) return false;
+    }
 }
 
 TerminalChoice choose_terminal(int in_fd, int out_fd, const char* term_env, int grow_wait_ms) {
