@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -97,10 +98,27 @@ bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes
     return true;
 }
 
+namespace {
+// A character device or a pipe (/dev/null, /dev/stdout into a pipe) has no contents to replace:
+// the bytes are written to it as it stands.
+bool is_stream(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+bool write_stream(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+}  // namespace
+
 bool can_write_file(const std::string& path, std::string& why) {
     if (path == "-") return true;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
+        if (is_stream(path)) return true;
         if (!S_ISREG(st.st_mode)) {
             why = path + " is not a regular file";
             return false;
@@ -121,6 +139,7 @@ bool can_write_file(const std::string& path, std::string& why) {
 
 bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes) {
     if (path == "-") return std::fwrite(bytes.data(), 1, bytes.size(), io.out) == bytes.size();
+    if (is_stream(path)) return write_stream(path, bytes);
     return replace_file(path, bytes);
 }
 

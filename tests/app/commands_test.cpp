@@ -2,7 +2,9 @@
 // run in this process on the virtual clock, with the program's own parser and wiring.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -235,6 +237,21 @@ TEST_F(Commands, DumpIsAnI2cdumpGridOrRawBytes) {
     r = run_cmd({"edid", "read"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), Bytes(eeprom.begin() + 0x380, eeprom.end()));
+
+    // What is no file to replace (a device, a pipe: -o /dev/null, -o /dev/stdout into a pipe)
+    // is written to as it is.
+    r = run_cmd({"edid", "read", "-o", "/dev/null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::mkfifo("edid.pipe", 0600), 0);
+    const int reader = ::open("edid.pipe", O_RDONLY | O_NONBLOCK);  // so the writer never waits
+    ASSERT_GE(reader, 0);
+    r = run_cmd({"edid", "read", "-o", "edid.pipe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Bytes piped(256);
+    const ssize_t got = ::read(reader, piped.data(), piped.size());
+    ::close(reader);
+    piped.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(piped, Bytes(eeprom.begin() + 0x380, eeprom.end()));
 }
 
 TEST_F(Commands, EdidWriteFixesARawBlocksChecksumAndSendsAModelsAsItIs) {
