@@ -158,7 +158,9 @@ int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo
                                  hex2(static_cast<unsigned>(first_at % kEepromBlockSize)) +
                                  "): the bus is not reliable; nothing saved");
     if (!write_output(io, file, first)) return command_error(io, kExitUsage, "cannot write " + file);
-    std::fprintf(io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize, file.c_str());
+    // An image sent to standard output is all that goes there; the note then goes to stderr.
+    std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
+                 file == "-" ? "standard output" : file.c_str());
     return kExitOk;
 }
 

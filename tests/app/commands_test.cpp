@@ -64,6 +64,11 @@ TEST_F(Commands, BackupIsTheMonitorsEepromInBlockOrder) {
     EXPECT_EQ(read_bytes("image.bin"), state_eeprom());
     // Sixteen read requests (each 256-byte block in two halves, twice), each with its pause.
     EXPECT_EQ(std::count(clock_.sleeps.begin(), clock_.sleeps.end(), 100u), 16);
+
+    // To standard output ("-") the image is all that goes there: a script redirects it.
+    const RunResult piped = run_cmd({"eeprom", "backup", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), state_eeprom());
 }
 
 TEST_F(Commands, RestoreOfAChangedImageChangesExactlyThoseBytes) {
