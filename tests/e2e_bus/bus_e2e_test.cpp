@@ -28,7 +28,7 @@ protected:
         auto s = std::make_unique<TmuxSession>(std::string(IICADJ_BINARY) + " " + backend + args, 80, 25,
                                                "tmux-256color", dir_.string());
         EXPECT_TRUE(s->started());
-        EXPECT_TRUE(s->wait_for("MENU Move", 5000)) << dump(*s);
+        EXPECT_TRUE(s->wait_for("MENU Move")) << dump(*s);
         s->settle();
         return s;
     }
@@ -88,7 +88,7 @@ void BusE2E::edid_round_trip(const char* backend) {
         s->keys({"Right", "Right", "Right", "Right", "Enter"});
         ASSERT_TRUE(s->wait_for("Write EDID")) << dump(*s);
         s->keys({"Down", "Enter"});
-        ASSERT_TRUE(s->wait_for("EDID Write OK !!", 8000)) << dump(*s);
+        ASSERT_TRUE(s->wait_for("EDID Write OK !!")) << dump(*s);
         s->keys({"Escape"});
         ASSERT_TRUE(s->wait_for("Init EEPROM")) << dump(*s);
         quit(*s);
@@ -140,8 +140,8 @@ void BusE2E::edid_round_trip(const char* backend) {
     s->keys({"Right", "Right", "Right", "Right", "Enter"});
     ASSERT_TRUE(s->wait_for("Read EEP3/4")) << dump(*s);
     s->keys({"Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(s->wait_for("180:" + hex_row(edid, 0, 16), 8000)) << dump(*s);
-    EXPECT_TRUE(s->wait_for("1F0:" + hex_row(edid, 112, 16), 1000)) << dump(*s);
+    ASSERT_TRUE(s->wait_for("180:" + hex_row(edid, 0, 16))) << dump(*s);
+    EXPECT_TRUE(s->wait_for("1F0:" + hex_row(edid, 112, 16))) << dump(*s);
     s->keys({"Escape"});
     ASSERT_TRUE(s->wait_for("Init EEPROM")) << dump(*s);
     quit(*s);
@@ -181,7 +181,7 @@ TEST_F(BusE2E, PresenceWaitWithoutAMonitorEndsOnEsc) {
         ASSERT_TRUE(s->wait_for("Do you want to Start auto adjust ?")) << dump(*s);
         s->keys({"y"});
         // After a second without an answer the help line says so, and why.
-        ASSERT_TRUE(s->wait_for(c.notice, 4000)) << dump(*s);
+        ASSERT_TRUE(s->wait_for(c.notice)) << dump(*s);
         s->keys({"Escape"});
         ASSERT_TRUE(s->wait_for("Init CDTTIME")) << dump(*s);
         s->keys({"Right", "Right"});  // to EEPROM, next to QUIT

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/tmux.h"
 
 namespace {
@@ -112,6 +113,21 @@ Look pc(int attr) {
                                          << " blink " << l.blink << ", want attr " << std::hex << attr;
 }
 
+struct Cell {
+    int x, y, attr;
+};
+
+// Waits until every cell shows its attribute: the program may not have taken the keys sent
+// before yet. The checks that follow say which cell differs, if one still does.
+bool wait_attrs(TmuxSession& s, const std::vector<Cell>& cells) {
+    return s.wait_until([&] {
+        const auto g = looks(s.screen_with_escapes());
+        for (const Cell& c : cells)
+            if (!has_attr(g, c.x, c.y, c.attr)) return false;
+        return true;
+    });
+}
+
 std::string slurp(const fs::path& p) {
     std::ifstream f(p);
     std::stringstream s;
@@ -128,22 +144,23 @@ protected:
     }
 
     std::unique_ptr<TmuxSession> start(int cols = 80, int rows = 25) {
-        auto s = std::make_unique<TmuxSession>(command(), cols, rows);
-        EXPECT_TRUE(s->started());
-        // The demo models, when the build made them, so start-up finds its model.
+        // The demo models, when the build made them, are in place before the program looks
+        // for them, so start-up finds its model.
+        dirs_.push_back(std::make_unique<ScratchDir>("iicadj-shell-e2e", ScratchDir::Enter::No));
         std::error_code ec;
-        if (fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK"))
-            fs::copy(IICADJ_DEMO_DIR, s->workdir(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+        if (models_) fs::copy(IICADJ_DEMO_DIR, dirs_.back()->path(), fs::copy_options::recursive, ec);
+        auto s = std::make_unique<TmuxSession>(command(), cols, rows, "tmux-256color", dirs_.back()->str());
+        EXPECT_TRUE(s->started());
         return s;
     }
 
     // Up to the menu bar: past a start-up message about a missing model, if there is one.
     void reach_main_screen(TmuxSession& s) {
-        for (int tries = 0; tries < 3; ++tries) {
+        for (int tries = 0; !models_ && tries < 3; ++tries) {
             if (s.wait_for("MENU Move", 1500)) break;
             s.keys({"Enter"});
         }
-        ASSERT_TRUE(s.wait_for("MENU Move", 3000)) << dump(s);
+        ASSERT_TRUE(s.wait_for("MENU Move")) << dump(s);
         s.settle();
     }
 
@@ -153,7 +170,13 @@ protected:
         return out;
     }
 
+    const bool models_ = fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK");
+    // Outlive the sessions: a test's session ends before the fixture does.
+    std::vector<std::unique_ptr<ScratchDir>> dirs_;
+
     void expect_terminal_restored(TmuxSession& s) {
+        // tmux reads the program's last output in its own time, maybe after the program ended.
+        s.wait_until([&] { return s.pane_value("alternate_on") == "0" && s.pane_value("cursor_flag") == "1"; });
         EXPECT_EQ(slurp(fs::path(s.workdir()) / "stty.before"), slurp(fs::path(s.workdir()) / "stty.after"));
         EXPECT_EQ(s.pane_value("alternate_on"), "0");
         EXPECT_EQ(s.pane_value("cursor_flag"), "1");
@@ -195,6 +218,7 @@ TEST_F(ShellE2E, MenuNavigation) {
     reach_main_screen(*s);
     s->keys({"e"});  // hotkey: COMMAND
     ASSERT_TRUE(s->wait_for("PRESET START")) << dump(*s);
+    wait_attrs(*s, {{28, 4, 0xDF}, {28, 5, 0x1F}});
     s->settle();
     EXPECT_EQ(cols(s->row(4), 28, 39), "PRESET START");
     EXPECT_EQ(cols(s->row(8), 28, 39), "Init CDTTIME");
@@ -203,7 +227,7 @@ TEST_F(ShellE2E, MenuNavigation) {
     EXPECT_TRUE(has_attr(g, 28, 5, 0x1F));
 
     s->keys({"Down", "Down", "Up"});
-    s->settle();
+    wait_attrs(*s, {{28, 5, 0xDF}, {28, 4, 0x1F}});
     g = looks(s->screen_with_escapes());
     EXPECT_TRUE(has_attr(g, 28, 5, 0xDF));
     EXPECT_TRUE(has_attr(g, 28, 4, 0x1F));
@@ -211,6 +235,7 @@ TEST_F(ShellE2E, MenuNavigation) {
     // The hotkey left the bar's current item on DIST. ADJ: Right steps from there.
     s->keys({"Right"});
     ASSERT_TRUE(s->wait_for("DRIVE ADJ")) << dump(*s);
+    s->wait_gone("PRESET START");
     s->settle();
     EXPECT_EQ(cols(s->row(4), 15, 25), " DRIVE ADJ ");
     EXPECT_EQ(cols(s->row(4), 28, 39), "############") << "COMMAND pull-down put back";
@@ -220,17 +245,18 @@ TEST_F(ShellE2E, MenuNavigation) {
     s->settle();
     EXPECT_EQ(cols(s->row(4), 41, 52), " MODEL SEL. ");
     s->keys({"Escape"});
-    s->settle();
+    s->wait_gone("MODEL SEL.");
+    wait_attrs(*s, {{42, 2, 0xAF}});
     EXPECT_EQ(s->screen()[4].find("MODEL SEL."), std::string::npos) << dump(*s);
     g = looks(s->screen_with_escapes());
     EXPECT_TRUE(has_attr(g, 42, 2, 0xAF));  // back on the bar at EDIT
     s->keys({"Left"});
-    s->settle();
+    wait_attrs(*s, {{29, 2, 0xAF}, {42, 2, 0x1F}});
     g = looks(s->screen_with_escapes());
     EXPECT_TRUE(has_attr(g, 29, 2, 0xAF));
     EXPECT_TRUE(has_attr(g, 42, 2, 0x1F));
     s->keys({"Left", "Left", "Left"});  // wraps from DIST. ADJ to QUIT
-    s->settle();
+    wait_attrs(*s, {{68, 2, 0xAF}});
     g = looks(s->screen_with_escapes());
     EXPECT_TRUE(has_attr(g, 68, 2, 0xAF));
 }
@@ -249,12 +275,15 @@ TEST_F(ShellE2E, ExitDialogEscThenYesEndsWithStatusOneAndRestoresTheTerminal) {
     s->keys({"n"});  // ignored
     s->keys({"M-y"});  // Alt+Y: neither Esc nor Y
     s->settle();
-    EXPECT_TRUE(s->wait_for("Do you want to Exit Adjustment ?", 500));
+    EXPECT_TRUE(s->wait_for("Do you want to Exit Adjustment ?"));
+    wait_attrs(*s, {{31, 11, 0x9B}, {25, 14, 0x70}});
     auto g = looks(s->screen_with_escapes());
     EXPECT_TRUE(has_attr(g, 31, 11, 0x9B));
     EXPECT_TRUE(has_attr(g, 25, 14, 0x70));
 
     s->keys({"Escape"});
+    s->wait_gone("EXIT ADJUSTMENT");
+    wait_attrs(*s, {{16, 5, 0x7F}, {63, 20, 0x7F}, {40, 12, 0x7F}, {17, 19, 0x7F}});
     s->settle();
     EXPECT_FALSE(s->wait_for("EXIT ADJUSTMENT", 200)) << dump(*s);
     g = looks(s->screen_with_escapes());
@@ -273,7 +302,7 @@ TEST_F(ShellE2E, ExitDialogEscThenYesEndsWithStatusOneAndRestoresTheTerminal) {
 TEST_F(ShellE2E, SmallTerminalIsRefusedBeforeAnythingIsDrawn) {
     auto s = start(70, 20);
     EXPECT_EQ(s->wait_exit(), 1);
-    EXPECT_TRUE(s->wait_for("Video must be in 80 column text mode.", 1000)) << dump(*s);
+    EXPECT_TRUE(s->wait_for("Video must be in 80 column text mode.")) << dump(*s);
     EXPECT_FALSE(s->wait_for("IIC ADJUSTMENT", 100));
     expect_terminal_restored(*s);
 }
@@ -288,8 +317,9 @@ TEST_F(ShellE2E, ShrunkWindowShowsANoticeUntilItIsLargeEnough) {
     s->resize(80, 25);
     ASSERT_TRUE(s->wait_for("PRESET START")) << dump(*s);
     s->settle();
-    EXPECT_TRUE(s->wait_for("MENU Select", 200));  // help line of the pull-down
+    EXPECT_TRUE(s->wait_for("MENU Select"));  // help line of the pull-down
     EXPECT_EQ(cols(s->row(4), 28, 39), "PRESET START");
+    s->wait_gone("needs an 80x25");
     EXPECT_FALSE(s->wait_for("needs an 80x25", 100));
 }
 

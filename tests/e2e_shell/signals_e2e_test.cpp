@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "support/scratch_dir.h"
 #include "support/tmux.h"
 
 namespace {
@@ -62,16 +61,18 @@ protected:
             job_control ? "bash -c " + shell_quote("set -m\nstty -g > stty.before\n" + run + "\ns=$?\n" +
                                                    resume_rounds + "stty -g > stty.after\nexit $s\n")
                         : "stty -g > stty.before; " + run + "; s=$?; stty -g > stty.after; (exit $s)";
-        s_ = std::make_unique<TmuxSession>(cmd);
-        ASSERT_TRUE(s_->started());
+        // The demo models, when the build made them, are in place before the program looks
+        // for them; without them it starts with a message that Enter passes.
+        const bool models = fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK");
         std::error_code ec;
-        if (fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK"))
-            fs::copy(IICADJ_DEMO_DIR, s_->workdir(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-        for (int tries = 0; tries < 3; ++tries) {
+        if (models) fs::copy(IICADJ_DEMO_DIR, scratch_.path(), fs::copy_options::recursive, ec);
+        s_ = std::make_unique<TmuxSession>(cmd, 80, 25, "tmux-256color", scratch_.str());
+        ASSERT_TRUE(s_->started());
+        for (int tries = 0; !models && tries < 3; ++tries) {
             if (s_->wait_for("MENU Move", 1500)) break;
             s_->keys({"Enter"});
         }
-        ASSERT_TRUE(s_->wait_for("MENU Move", 3000)) << dump();
+        ASSERT_TRUE(s_->wait_for("MENU Move")) << dump();
         s_->settle();
         std::ifstream(dir() / "iicadj.pid") >> pid_;
         ASSERT_GT(pid_, 0);
@@ -92,12 +93,18 @@ protected:
         }
         return out;
     }
+    // tmux reads the program's last output in its own time, maybe after the program ended.
+    void wait_main_screen() {
+        s_->wait_until([&] { return s_->pane_value("alternate_on") == "0" && s_->pane_value("cursor_flag") == "1"; });
+    }
     void expect_terminal_restored() {
+        wait_main_screen();
         EXPECT_EQ(slurp(dir() / "stty.before"), slurp(dir() / "stty.after"));
         EXPECT_EQ(s_->pane_value("alternate_on"), "0");
         EXPECT_EQ(s_->pane_value("cursor_flag"), "1");
     }
-    std::unique_ptr<TmuxSession> s_;
+    ScratchDir scratch_{"iicadj-signal-e2e", ScratchDir::Enter::No};
+    std::unique_ptr<TmuxSession> s_;  // ends before its directory goes
     int pid_ = 0;
 };
 
@@ -128,26 +135,25 @@ TEST_F(SignalE2E, SuspendRestoresTheTerminalAndContinueDrawsTheScreenAgain) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(kill(pid_, SIGTSTP), 0);
-        for (int i = 0; i < 200 && process_state(pid_) != 'T'; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s_->wait_until([&] { return process_state(pid_) == 'T'; });
         ASSERT_EQ(process_state(pid_), 'T');
+        wait_main_screen();
         EXPECT_EQ(s_->pane_value("alternate_on"), "0");
         EXPECT_EQ(s_->pane_value("cursor_flag"), "1");
         EXPECT_EQ(run("stty -g -F " + tty), outside);
 
         s_->text("x");  // typed while stopped: read once the program runs again, and ignored
         std::ofstream(dir() / "resume") << "";  // the shell's fg: the terminal back, then SIGCONT
-        for (int i = 0; i < 300 && process_state(pid_) == 'T'; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(s_->wait_for("MENU Move", 3000)) << dump();
+        s_->wait_until([&] { return process_state(pid_) != 'T'; });
+        ASSERT_TRUE(s_->wait_for("MENU Move")) << dump();
         s_->settle();
         EXPECT_EQ(s_->pane_value("alternate_on"), "1");
         EXPECT_EQ(s_->pane_value("cursor_flag"), "0");
         EXPECT_EQ(run("stty -g -F " + tty), inside);
-        EXPECT_TRUE(s_->wait_for("IIC ADJUSTMENT", 500)) << dump();
+        EXPECT_TRUE(s_->wait_for("IIC ADJUSTMENT")) << dump();
     }
     s_->keys({"e"});  // the keyboard works as before
-    EXPECT_TRUE(s_->wait_for("PRESET START", 2000)) << dump();
+    EXPECT_TRUE(s_->wait_for("PRESET START")) << dump();
     ASSERT_EQ(kill(pid_, SIGTERM), 0);
     EXPECT_EQ(s_->wait_exit(), 128 + SIGTERM);
     expect_terminal_restored();
@@ -157,9 +163,9 @@ TEST_F(SignalE2E, SuspendRestoresTheTerminalAndContinueDrawsTheScreenAgain) {
 TEST_F(SignalE2E, KilledRunKeepsTheStateOfItsLastChange) {
     start();
     s_->keys({"e", "u"});
-    ASSERT_TRUE(s_->wait_for("DEGAUSSING SERVICE", 2000)) << dump();
+    ASSERT_TRUE(s_->wait_for("DEGAUSSING SERVICE")) << dump();
     s_->keys({"y"});
-    ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed", 3000)) << dump();
+    ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed")) << dump();
     ASSERT_EQ(kill(pid_, SIGKILL), 0);
     EXPECT_EQ(s_->wait_exit(), 128 + SIGKILL);
     EXPECT_NE(slurp(dir() / "monitor.state").find("vcp 00 0000"), std::string::npos) << slurp(dir() / "monitor.state");
@@ -173,17 +179,17 @@ TEST_F(SignalE2E, StateThatCouldNotBeSavedIsReportedAtTheExitWithStatus2) {
     ASSERT_TRUE(fs::exists(dir() / "keep" / "monitor.state"));
     fs::remove_all(dir() / "keep");
     s_->keys({"e", "u"});
-    ASSERT_TRUE(s_->wait_for("DEGAUSSING SERVICE", 2000)) << dump();
+    ASSERT_TRUE(s_->wait_for("DEGAUSSING SERVICE")) << dump();
     s_->keys({"y"});
-    ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed", 3000)) << dump();
+    ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed")) << dump();
     s_->settle();
     s_->keys({"Escape", "Left", "Enter"});
-    ASSERT_TRUE(s_->wait_for("  QUIT  ", 2000)) << dump();
+    ASSERT_TRUE(s_->wait_for("  QUIT  ")) << dump();
     s_->keys({"Enter"});
-    ASSERT_TRUE(s_->wait_for("<< EXIT ADJUSTMENT >>", 2000)) << dump();
+    ASSERT_TRUE(s_->wait_for("<< EXIT ADJUSTMENT >>")) << dump();
     s_->keys({"y"});
     EXPECT_EQ(s_->wait_exit(), 2);
-    EXPECT_TRUE(s_->wait_for("cannot save monitor state keep/monitor.state", 2000)) << dump();
+    EXPECT_TRUE(s_->wait_for("cannot save monitor state keep/monitor.state")) << dump();
     expect_terminal_restored();
 }
 

@@ -52,7 +52,7 @@ TEST_P(StartupE2E, RefusedWithTheVideoMessageAndOneLineThatSaysWhy) {
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.wait_exit(), 1);
-    EXPECT_TRUE(s.wait_for("Video must be in 80 column text mode.", 1000));
+    EXPECT_TRUE(s.wait_for("Video must be in 80 column text mode."));
     EXPECT_EQ(slurp(dir / "stderr.txt"), std::string(r.line) + "\n");
     EXPECT_EQ(s.pane_value("alternate_on"), "0");
 }
@@ -86,7 +86,7 @@ TEST(StartupFallback, XtermLikeNameWithoutAnEntryRunsAndSaysSoAtTheExit) {
     TmuxSession s(std::string("TERM=xterm-no-such-emulator ") + IICADJ_BINARY + " --simulate 2> stderr.txt", 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.wait_for("MENU Move", 5000));
+    ASSERT_TRUE(s.wait_for("MENU Move"));
     EXPECT_EQ(slurp(dir / "stderr.txt"), "");  // nothing while the screen is up
     s.keys({"Left", "Enter"});
     ASSERT_TRUE(s.wait_for("  QUIT  "));
@@ -122,10 +122,10 @@ public:
         }
         if (master_ >= 0) close(master_);
     }
-    // Reads what the program writes until `until` shows up (or it ends, or 5 s pass); grows
-    // the window to 80x25 when asked and `grow` is set.
+    // Reads what the program writes until `until` shows up (or it ends, or 30 s pass: a
+    // loaded machine is slow); grows the window to 80x25 when asked and `grow` is set.
     bool read_until(const std::string& until, bool grow) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             if (requests() > answered_ && grow) {
                 winsize ws{};
@@ -204,7 +204,7 @@ TEST_P(CharsetE2E, MainScreenInTheGlyphsTheTerminalHas) {
     TmuxSession s(std::string("env ") + c.env + " " + IICADJ_BINARY + " --simulate " + c.args, 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.wait_for("MENU Move", 5000));
+    ASSERT_TRUE(s.wait_for("MENU Move"));
     s.settle();
     const std::vector<std::string> rows = s.screen();
     ASSERT_GE(rows.size(), 3u);

@@ -49,13 +49,13 @@ protected:
 
     // COMMAND, DEGAUSS, 'Y': one presence check and one Set-VCP frame, then the result line.
     static void degauss(TmuxSession& s) {
-        ASSERT_TRUE(s.wait_for("MENU Move", 10000));
+        ASSERT_TRUE(s.wait_for("MENU Move"));
         s.keys({"e"});
         ASSERT_TRUE(s.wait_for("DEGAUSS"));
         s.keys({"u"});
         ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS"));
         s.keys({"y"});
-        ASSERT_TRUE(s.wait_for("degaussed", 8000));
+        ASSERT_TRUE(s.wait_for("degaussed"));
         s.settle();
     }
 
@@ -130,9 +130,13 @@ TEST_F(TraceE2E, TraceThatFillsItsDiskIsReportedAtExitWithStatusTwo) {
     // they would on a full disk, once the run has started.
     auto s = start("trap \"\" XFSZ; ulimit -f 4;", "--trace t.vcd");
     degauss(*s);
-    s->keys({"Escape"});
-    s->keys({"u", "y"});
-    ASSERT_TRUE(s->wait_for("degaussed", 8000));
+    // Once more: the result line goes by itself and leaves the COMMAND pull-down open, where
+    // U is DEGAUSS.
+    ASSERT_TRUE(s->wait_gone("DEGAUSSING SERVICE"));
+    s->keys({"u"});
+    ASSERT_TRUE(s->wait_for("Do you want to DEGAUSS"));
+    s->keys({"y"});
+    ASSERT_TRUE(s->wait_for("degaussed"));
     s->settle();
     quit(*s);
     EXPECT_EQ(s->wait_exit(), 2);

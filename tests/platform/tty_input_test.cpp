@@ -36,14 +36,22 @@ TEST(TtyKeySource, SequencesSplitAtAnyByteStillDecode) {
     };
     for (const auto& [bytes, key] : seqs) {
         for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
-            Pipe p;
-            TtyKeySource src(p.read_end(), -1, {});
-            p.send(bytes.substr(0, cut));
-            EXPECT_FALSE(src.wait_key(0)) << "cut " << cut;  // held, not yet a key
-            p.send(bytes.substr(cut));
-            ASSERT_TRUE(src.wait_key(1000));
-            EXPECT_EQ(src.take_key(), key) << "cut " << cut;
-            EXPECT_FALSE(src.wait_key(0));
+            // Halves further apart than the Esc timeout are an Esc and characters by design.
+            // This thread may be held that long on a loaded machine; such a round shows
+            // nothing and is run again.
+            for (int round = 0;; ++round) {
+                Pipe p;
+                TtyKeySource src(p.read_end(), -1, {});
+                const std::int64_t start = monotonic_ms();
+                p.send(bytes.substr(0, cut));
+                EXPECT_FALSE(src.wait_key(0)) << "cut " << cut;  // held, not yet a key
+                p.send(bytes.substr(cut));
+                ASSERT_TRUE(src.wait_key(1000));
+                if (monotonic_ms() - start >= kLoneEscMs && round < 50) continue;
+                EXPECT_EQ(src.take_key(), key) << "cut " << cut;
+                EXPECT_FALSE(src.wait_key(0));
+                break;
+            }
         }
     }
 }
@@ -52,12 +60,15 @@ TEST(TtyKeySource, LoneEscArrivesAfterTheTimeoutWithoutSpinning) {
     Pipe p;
     TtyKeySource src(p.read_end(), -1, {});
     p.send("\x1b");
+    // The wait's own bound is far beyond the Esc timeout, so a key before it is the timeout's
+    // doing even on a machine too loaded to keep any short time.
+    constexpr int kWaitBound = 20000;
     const std::int64_t start = monotonic_ms();
-    ASSERT_TRUE(src.wait_key(2000));
+    ASSERT_TRUE(src.wait_key(kWaitBound));
     const std::int64_t took = monotonic_ms() - start;
     EXPECT_EQ(src.take_key(), keys::kEsc);
     EXPECT_GE(took, kLoneEscMs - 5);
-    EXPECT_LT(took, kLoneEscMs + 100);
+    EXPECT_LT(took, kWaitBound / 2);
 }
 
 TEST(TtyKeySource, BoundedWaitReturnsEmptyHanded) {

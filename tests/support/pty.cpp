@@ -77,7 +77,7 @@ std::string PtyTerminal::take_output() {
     // wait for it, so everything written before it has arrived.
     static constexpr std::string_view kMarker = "\x1bP=sync=\x1b\\";
     if (write(slave_, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) return {};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -43,8 +43,11 @@ std::string shell_quote(const std::string& s) {
 
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const std::string& term,
                          const std::string& workdir) {
+    // Unique among the tests running at once, and also against a server a killed test run
+    // left behind under a pid that is now reused: the clock tells the two apart.
     static int counter = 0;
-    socket_ = "iicadj-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    socket_ = "iicadj-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
     if (workdir.empty()) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "iicadj-e2e-XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr) return;
@@ -106,14 +109,33 @@ std::string TmuxSession::row(int y) {
     return y >= 0 && y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : std::string();
 }
 
-bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
+bool TmuxSession::wait_until(const std::function<bool()>& ready, int timeout_ms) {
     const std::int64_t deadline = now_ms() + timeout_ms;
     do {
-        for (const std::string& r : screen())
-            if (r.find(text) != std::string::npos) return true;
+        if (ready()) return true;
         nap(20);
     } while (now_ms() < deadline);
     return false;
+}
+
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
+    return wait_until(
+        [&] {
+            for (const std::string& r : screen())
+                if (r.find(text) != std::string::npos) return true;
+            return false;
+        },
+        timeout_ms);
+}
+
+bool TmuxSession::wait_gone(const std::string& text, int timeout_ms) {
+    return wait_until(
+        [&] {
+            for (const std::string& r : screen())
+                if (r.find(text) != std::string::npos) return false;
+            return true;
+        },
+        timeout_ms);
 }
 
 void TmuxSession::settle(int quiet_ms, int timeout_ms) {

@@ -2,9 +2,17 @@
 // Runs a command (normally build/iicadj) in a detached tmux session of its own server
 // (-L with a unique socket name), sends keys, reads the screen with capture-pane, and waits
 // with bounded deadlines. The server is killed when the object goes away.
+//
+// A loaded or small machine may take seconds for what takes milliseconds on an idle one, so
+// every wait for something to appear is bounded generously (kPatience) and returns as soon
+// as it is there; only checks that something does NOT appear use short bounds.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The bound of a wait for what the program will show: a passing run never waits it out.
+inline constexpr int kPatience = 30000;
 
 class TmuxSession {
 public:
@@ -20,19 +28,26 @@ public:
     bool started() const { return started_; }
     const std::string& workdir() const { return workdir_; }
 
-    // tmux key names ("Enter", "Escape", "Left", "F6", "S-F6", "y").
+    // tmux key names ("Enter", "Escape", "Left", "F6", "S-F6", "y"). An Escape and the
+    // character after it read as Alt+character when the program takes both in one read, as
+    // it does when it is busy or the machine is loaded: wait for what the Escape shows first.
     void keys(const std::vector<std::string>& names);
     void text(const std::string& literal);  // sent as typed characters
 
     std::vector<std::string> screen();           // capture-pane -p, one string per row
     std::string screen_with_escapes();           // capture-pane -p -e -N (trailing cells kept)
     std::string row(int y);
-    // Waits until some row contains text; false after timeout_ms (and the screen is reported).
-    bool wait_for(const std::string& text, int timeout_ms = 5000);
-    // Waits until the screen stops changing for quiet_ms.
+    // Waits until some row contains text; false after timeout_ms.
+    bool wait_for(const std::string& text, int timeout_ms = kPatience);
+    // Waits until no row contains text; false after timeout_ms.
+    bool wait_gone(const std::string& text, int timeout_ms = kPatience);
+    // Waits until ready() holds, asked again every few milliseconds; false after timeout_ms.
+    bool wait_until(const std::function<bool()>& ready, int timeout_ms = kPatience);
+    // Waits until the screen stops changing for quiet_ms. Says nothing about whether the
+    // program has taken the keys sent before it: wait for what they show first.
     void settle(int quiet_ms = 150, int timeout_ms = 3000);
     // The command's exit status once it ended; nothing after timeout_ms.
-    std::optional<int> wait_exit(int timeout_ms = 5000);
+    std::optional<int> wait_exit(int timeout_ms = kPatience);
     void resize(int cols, int rows);  // the window, as a technician dragging its corner
     // A pane variable, e.g. "cursor_flag", "alternate_on", "pane_pid".
     std::string pane_value(const std::string& name);
