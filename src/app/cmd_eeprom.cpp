@@ -157,7 +157,7 @@ int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo
                                  hex2(blocks.list[first_at / kEepromBlockSize]) + ":" +
                                  hex2(static_cast<unsigned>(first_at % kEepromBlockSize)) +
                                  "): the bus is not reliable; nothing saved");
-    if (!write_output(io, file, first)) return command_error(io, kExitUsage, "cannot write " + file);
+    if (!write_output(io, file, first)) return command_error(io, kExitUsage, output_error(file));
     // An image sent to standard output is all that goes there; the note then goes to stderr.
     std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
                  file == "-" ? "standard output" : file.c_str());

@@ -137,15 +137,24 @@ bool can_write_file(const std::string& path, std::string& why) {
     return true;
 }
 
+std::string output_error(const std::string& path) {
+    if (path != "-") return "cannot write " + path;
+    const int why = errno;  // from the write or flush that just failed
+    return std::string("cannot write standard output") + (why != 0 ? std::string(": ") + std::strerror(why) : "");
+}
+
 bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (path == "-") return std::fwrite(bytes.data(), 1, bytes.size(), io.out) == bytes.size();
+    if (path == "-") {
+        errno = 0;
+        return std::fwrite(bytes.data(), 1, bytes.size(), io.out) == bytes.size() && std::fflush(io.out) == 0;
+    }
     if (is_stream(path)) return write_stream(path, bytes);
     return replace_file(path, bytes);
 }
 
 int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8_t> bytes) {
     const std::string path = opts.output.empty() ? "-" : opts.output;
-    if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, "cannot write " + path);
+    if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, output_error(path));
     return kExitOk;
 }
 

@@ -35,8 +35,11 @@ bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes
 // before a command talks to the monitor, so a bad output name costs no bus time.
 bool can_write_file(const std::string& path, std::string& why);
 
-// Replaces path with bytes atomically (a temporary file renamed over it); "-" is io.out.
+// Replaces path with bytes atomically (a temporary file renamed over it); "-" is io.out,
+// flushed, so a full disk or a closed pipe shows here.
 bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes);
+// The one line for a write_output that failed, said right after it.
+std::string output_error(const std::string& path);
 
 // The result of a command that yields bytes: to -o FILE (atomically), else to io.out.
 // Returns the exit status, with the error said.

@@ -2,6 +2,8 @@
 #include "app/commands.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/backends.h"
@@ -91,7 +93,16 @@ int run_command(const AppOptions& opts, CommandIo& io) {
     const CommandArgs args(opts.command.begin() + used, opts.command.end());
     std::unique_ptr<PortSetup> bus;
     if (c->uses_bus) bus = std::make_unique<PortSetup>(opts);
-    const int status = c->run(opts, args, io);
-    std::fflush(io.out);
-    return status;
+    return checked_output(io.out, io.err, c->run(opts, args, io));
+}
+
+int checked_output(std::FILE* out, std::FILE* err, int status) {
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    if (flushed && std::ferror(out) == 0) return status;
+    if (status == kExitUsage) return status;
+    const int why = errno;
+    std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
+                 why != 0 ? std::strerror(why) : "");
+    return kExitUsage;
 }

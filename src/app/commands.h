@@ -43,3 +43,8 @@ std::string commands_of_group(const std::string& group);
 // Runs the command the options name, with the bus set up when it needs one, and returns
 // the exit status.
 int run_command(const AppOptions& opts, CommandIo& io);
+
+// Flushes out; when what was written there did not all get out (a full disk, a closed
+// pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has
+// had its one line said already.
+int checked_output(std::FILE* out, std::FILE* err, int status);

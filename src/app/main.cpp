@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     AppOptions opts;
-    if (int status = parse_options(argc, argv, opts); status >= 0) return status;
+    if (int status = parse_options(argc, argv, opts); status >= 0) return checked_output(stdout, stderr, status);
     if (!opts.command.empty()) {
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;

@@ -2,6 +2,8 @@
 // --help for every mistake, and a help text that lists everything the parser takes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -83,6 +85,26 @@ TEST_F(CommandLine, VersionInBothForms) {
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.starts_with("iicadj ")) << r.out;
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    }
+}
+
+// A result that never reached standard output (a full disk, here /dev/full) is no success:
+// one line says so and the status is 2, as for any file that cannot be written.
+TEST_F(CommandLine, OutputThatCannotBeWrittenIsStatus2) {
+    const std::string demo = IICADJ_DEMO_DIR;
+    const std::vector<std::string> runs{"--version", "--help", "--simulate edid read", "--simulate vcp set 0x10 1",
+                                        "model show " + demo + "/CRT17A.SFD", "--simulate eeprom backup -"};
+    for (const std::string& args : runs) {
+        SCOPED_TRACE(args);
+        const std::string cmd = std::string(IICADJ_BINARY) + " " + args + " >/dev/full 2>err.txt </dev/null";
+        const int raw = std::system(cmd.c_str());
+        const std::string err = read_text(dir_ / "err.txt");
+        if (args.find("vcp") != std::string::npos) {  // prints nothing: nothing to lose
+            EXPECT_EQ(WEXITSTATUS(raw), 0) << err;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+        EXPECT_EQ(err, "iicadj: cannot write standard output: No space left on device\n");
     }
 }
 
