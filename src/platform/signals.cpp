@@ -129,7 +129,18 @@ void unblock(int sig) {
 
 void on_crash(int sig) { end_now(sig); }
 
-void on_terminate(int sig) {
+// The kernel's own notice that a write of this process failed: a trace into a pipe whose
+// reader has gone, or past the file-size limit. The write itself returns EPIPE or EFBIG and
+// the trace reports that at the exit; ending here would cut off a transfer on the bus (an
+// EEPROM half written) for the sake of a diagnostic file. The same signal sent by another
+// process still ends the program.
+bool own_write_failed(int sig, const siginfo_t* info) {
+    return (sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
+           info->si_pid == ::getpid();
+}
+
+void on_terminate(int sig, siginfo_t* info, void*) {
+    if (own_write_failed(sig, info)) return;
     // A second signal before the first was acted on, or while the program ends: at once.
     if (g_pending != 0 || g_acting != 0) end_now(sig);
     const int saved = errno;
@@ -174,10 +185,7 @@ void on_winch(int) {
     errno = saved;
 }
 
-void install(int sig, void (*handler)(int), int flags = 0) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sa.sa_flags = flags;
+void install(struct sigaction sa, int sig) {
     sigemptyset(&sa.sa_mask);
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) != 0) return;
@@ -187,6 +195,20 @@ void install(int sig, void (*handler)(int), int flags = 0) {
         g_handled[static_cast<std::size_t>(sig)] = true;
 }
 
+void install(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    install(sa, sig);
+}
+
+void install(int sig, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction sa {};
+    sa.sa_sigaction = handler;
+    sa.sa_flags = SA_SIGINFO;
+    install(sa, sig);
+}
+
 }  // namespace
 
 void install_fatal_signal_handlers() {
@@ -194,7 +216,10 @@ void install_fatal_signal_handlers() {
     for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
         if (default_does_not_end(sig)) continue;
         if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
-        install(sig, is_crash_signal(sig) ? on_crash : on_terminate);
+        if (is_crash_signal(sig))
+            install(sig, on_crash);
+        else
+            install(sig, on_terminate);
     }
     // Installed before curses starts, so it leaves suspension to us and never ignores it.
     install(SIGTSTP, on_tstp);

@@ -4,7 +4,9 @@
 //   PIPE, ALRM, USR1, ...) is only noted; the program acts on it at its next wait (a key
 //   wait, a delay, a terminal refresh): the exit hooks restore the terminal, release the
 //   port lines, save the state, and the program then ends with the signal's own status. A
-//   second such signal before that ends it at once, as a crash signal does;
+//   second such signal before that ends it at once, as a crash signal does. The kernel's own
+//   SIGPIPE or SIGXFSZ for a write of the program's (a trace) is not acted on: the write
+//   fails and the trace reports it at the exit;
 // - a crash signal (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP) cannot wait: its handler writes
 //   the terminal restore bytes prepared beforehand, puts the terminal modes back, removes
 //   the temporary file of a save in progress, releases the port lines and takes the

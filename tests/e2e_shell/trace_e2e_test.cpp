@@ -125,25 +125,37 @@ TEST_F(TraceE2E, TraceOnAFullDiskIsRefusedBeforeTheScreen) {
               "iicadj: cannot write trace /dev/full: No space left on device\n");
 }
 
-TEST_F(TraceE2E, TraceThatFillsItsDiskIsReportedAtExitWithStatusTwo) {
-    // A file-size limit of 2 KiB with SIGXFSZ ignored: writes past it fail with EFBIG, as
-    // they would on a full disk, once the run has started.
-    auto s = start("trap \"\" XFSZ; ulimit -f 4;", "--trace t.vcd");
-    degauss(*s);
-    // Once more: the result line goes by itself and leaves the COMMAND pull-down open, where
-    // U is DEGAUSS.
-    ASSERT_TRUE(s->wait_gone("DEGAUSSING SERVICE"));
-    s->keys({"u"});
-    ASSERT_TRUE(s->wait_for("Do you want to DEGAUSS"));
-    s->keys({"y"});
-    ASSERT_TRUE(s->wait_for("degaussed"));
-    s->settle();
-    quit(*s);
-    EXPECT_EQ(s->wait_exit(), 2);
-    const std::string err = slurp(fs::path(s->workdir()) / "stderr.txt");
-    EXPECT_NE(err.find("iicadj: cannot write trace t.vcd: File too large; the trace is incomplete"),
-              std::string::npos)
-        << err;
+TEST_F(TraceE2E, TraceThatCanNoLongerBeWrittenIsReportedAtExitAndTheRunGoesOn) {
+    // A file-size limit of 4 KiB: writes past it fail with EFBIG, as they would on a full
+    // disk, once the run has started; the kernel's SIGXFSZ for them, ignored or not, must
+    // not end the run. A pipe whose reader has gone: EPIPE, and the kernel's SIGPIPE.
+    const struct {
+        const char* before_exec;
+        const char* trace;
+        const char* error;
+    } cases[] = {
+        {"trap \"\" XFSZ; ulimit -f 4;", "t.vcd", "iicadj: cannot write trace t.vcd: File too large"},
+        {"ulimit -f 4;", "t.vcd", "iicadj: cannot write trace t.vcd: File too large"},
+        {"mkfifo t.pipe; head -c 100 t.pipe >/dev/null & ", "t.pipe",
+         "iicadj: cannot write trace t.pipe: Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before_exec);
+        auto s = start(c.before_exec, std::string("--trace ") + c.trace);
+        degauss(*s);
+        // Once more: the result line goes by itself and leaves the COMMAND pull-down open,
+        // where U is DEGAUSS.
+        ASSERT_TRUE(s->wait_gone("DEGAUSSING SERVICE"));
+        s->keys({"u"});
+        ASSERT_TRUE(s->wait_for("Do you want to DEGAUSS"));
+        s->keys({"y"});
+        ASSERT_TRUE(s->wait_for("degaussed"));
+        s->settle();
+        quit(*s);
+        EXPECT_EQ(s->wait_exit(), 2);
+        const std::string err = slurp(fs::path(s->workdir()) / "stderr.txt");
+        EXPECT_NE(err.find(std::string(c.error) + "; the trace is incomplete"), std::string::npos) << err;
+    }
 }
 
 }  // namespace
