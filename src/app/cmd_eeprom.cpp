@@ -78,7 +78,7 @@ bool read_blocks(const Blocks& blocks, std::vector<std::uint8_t>& image, Progres
     for (std::size_t k = 0; k < blocks.list.size(); ++k) {
         Block b{};
         if (read_block(blocks.list[k], b, progress) != 0) {
-            why = "the display refused a read request for block " + hex2(blocks.list[k]);
+            why = "the display did not answer the read of block " + hex2(blocks.list[k]);
             return false;
         }
         std::copy(b.begin(), b.end(), image.begin() + static_cast<std::ptrdiff_t>(k * kEepromBlockSize));
@@ -202,7 +202,7 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     if (!wait_for_display()) return no_display(io);
     Edid edid{};
     if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)
-        return command_error(io, kExitFailed, "the display refused the read request for the EDID");
+        return command_error(io, kExitFailed, "the display did not answer the read of the EDID");
     if (!edid_checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
     if (opts.output.empty() && is_terminal(io.out)) {
         const std::string text = hex_grid(edid, kEdidOffset);

@@ -5,6 +5,6 @@
 
 int set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) { return bus_transport().set_vcp(vcp, vcp_val); }
 
-void block_read_start() { bus_transport().block_read_start(); }
+int block_read_start() { return bus_transport().block_read_start(); }
 int block_read_byte(bool last) { return bus_transport().block_read_byte(last); }
 void block_read_end() { bus_transport().block_read_end(); }

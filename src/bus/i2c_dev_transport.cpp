@@ -56,12 +56,13 @@ int I2cDevTransport::frame_checksum(std::uint8_t checksum) {
 // A frame given up before its checksum was never sent; drop what was queued.
 void I2cDevTransport::frame_stop() { frame_.clear(); }
 
-void I2cDevTransport::block_read_start() {
+int I2cDevTransport::block_read_start() {
     block_.assign(kBlockReadSize, kReleasedLine);
     next_ = 0;
     last_error_ = device_.read(kDisplayAddress, block_.data(), block_.size());
     // A failed read brings nothing back: show it as a silent bus would read.
     if (last_error_ != 0) block_.assign(kBlockReadSize, kReleasedLine);
+    return last_error_ == 0 ? 0 : 1;
 }
 
 int I2cDevTransport::block_read_byte(bool) {

@@ -20,7 +20,7 @@ public:
     int frame_send(std::uint8_t byte) override;
     int frame_checksum(std::uint8_t checksum) override;
     void frame_stop() override;
-    void block_read_start() override;
+    int block_read_start() override;
     int block_read_byte(bool last) override;
     void block_read_end() override;
 

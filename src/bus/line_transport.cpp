@@ -45,7 +45,7 @@ int LineTransport::frame_send(std::uint8_t byte) { return IIC_SEND(byte); }
 int LineTransport::frame_checksum(std::uint8_t checksum) { return IIC_SEND(checksum); }
 void LineTransport::frame_stop() { IIC_STOP(); }
 
-void LineTransport::block_read_start() { IIC_START(kDisplayRead); }
+int LineTransport::block_read_start() { return IIC_START(kDisplayRead); }
 
 int LineTransport::block_read_byte(bool last) {
     SDA_HI();

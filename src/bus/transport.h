@@ -26,7 +26,9 @@ public:
 
     // The block read at the read address: start, 128 bytes (the last one not acknowledged
     // by the master), stop. Bytes that did not come back read as a released line: 0xFF.
-    virtual void block_read_start() = 0;
+    // block_read_start returns 0 when the display acknowledged its read address (the read
+    // message went through), else 1.
+    virtual int block_read_start() = 0;
     virtual int block_read_byte(bool last) = 0;
     virtual void block_read_end() = 0;
 };

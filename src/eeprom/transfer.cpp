@@ -6,9 +6,9 @@
 
 int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
                 const ByteCallback& on_byte) {
-    const int refused = send_memory_read(block, address);
+    int refused = send_memory_read(block, address);
     delay_ms(kReadPauseMs);
-    block_read([&](int i, int byte) {
+    refused += block_read([&](int i, int byte) {
         const auto b = static_cast<std::uint8_t>(byte);
         out[static_cast<std::size_t>(i)] = b;
         if (on_byte) on_byte(i, b);

@@ -21,7 +21,8 @@ using ByteCallback = std::function<void(int index, std::uint8_t byte)>;
 
 // A memory-read frame for 128 bytes of block from address, the pause, and the block read into
 // out, each byte handed to on_byte as it arrives. Returns how many bytes of the request the
-// display did not acknowledge (0 when it took the whole request).
+// display did not acknowledge, plus 1 when it did not answer the block read's address (0 when
+// it took the whole request and answered the read).
 int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
                 const ByteCallback& on_byte = {});
 

@@ -223,7 +223,7 @@ void SimMonitor::address_complete() {
         acking_ = !refuse;
     } else if (address == sim::kReadAddress) {
         reading_ = true;
-        acking_ = true;
+        acking_ = !refuses_byte(0);  // nack=M:0 takes the read address after frame M-1 too
     } else {
         phase_ = Phase::Deaf;  // another device's transfer
         return;

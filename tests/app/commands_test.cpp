@@ -163,8 +163,18 @@ TEST_F(Commands, ARefusedByteMidFrameIsAFailure) {
     // A refused read request: the block read that follows cannot be trusted.
     r = run_cmd({"eeprom", "backup", "out.bin"}, {"nack=2:4"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("refused a read request for block A8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("did not answer the read of block A8"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists("out.bin"));
+
+    // The request taken but the read address refused: the bytes that follow are no backup.
+    for (const auto& bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+        std::vector<std::string> args = bus;
+        for (const char* w : {"eeprom", "backup", "out.bin"}) args.push_back(w);
+        r = run_cmd(args, {"nack=2:0"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("the display did not answer the read of block A8"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists("out.bin"));
+    }
 
     // A Set-VCP frame whose checksum is refused.
     r = run_cmd({"vcp", "set", "0x10", "50"}, {"nack=1:7"});

@@ -148,6 +148,25 @@ TEST_F(I2cDevTest, ARefusedAddressOrByteFailsTheWholeFrame) {
     }
 }
 
+// A display that takes the read request but refuses its read address: both transports say
+// so from the block read, whose bytes read as released lines.
+TEST_F(I2cDevTest, ARefusedReadAddressIsReportedByTheBlockRead) {
+    for (const bool over_adapter : {false, true}) {
+        SCOPED_TRACE(over_adapter ? "i2c-dev" : "lines");
+        SimFaults f;
+        f.nacks = {{2, 0}};  // the first address after frame 1, the read request
+        sim().reset(f);
+        std::unique_ptr<SimI2c> i2c = over_adapter ? std::make_unique<SimI2c>(sim()) : nullptr;
+        EXPECT_EQ(send_memory_read(0xAE, 0x80), 0);
+        Bytes got;
+        EXPECT_EQ(block_read([&](int, int b) { got.push_back(static_cast<std::uint8_t>(b)); }), 1);
+        EXPECT_EQ(got, Bytes(128, 0xFF));
+        EXPECT_TRUE(sim().lines_released());
+        EXPECT_EQ(send_memory_read(0xAE, 0x80), 0);
+        EXPECT_EQ(block_read([](int, int) {}), 0) << "the fault fires once";
+    }
+}
+
 TEST_F(I2cDevTest, MemoryFramesQueueTheirBytesAndReportTheFrameAtTheChecksum) {
     SimFaults f;
     f.nacks = {{1, 8}};  // the data byte of the self-raster frame
