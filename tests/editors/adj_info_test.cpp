@@ -8,11 +8,6 @@
 #include "platform/keyboard.h"
 
 namespace {
-std::string hex2(int v) {
-    char s[8];
-    std::snprintf(s, sizeof s, "%02X", v);
-    return s;
-}
 int value_x(int n) { return 13 + 5 * (n % 13); }
 int value_y(int r, int n) { return 7 + 7 * (n / 13) + r; }
 std::size_t adj_offset(int r, int n) { return 360 + static_cast<std::size_t>(r * 40 + n); }
@@ -40,7 +35,7 @@ TEST_F(AdjInfoTest, ShowsEveryItemInItsCellWithLabelsAndLines) {
     const KeyRead& s = keys_.reads.at(0);
     for (int r = 0; r < 3; ++r) {
         for (int n = 0; n < 39; ++n) {
-            const std::string want = hex2(FDATA.ADJ_Data[static_cast<std::size_t>(r)][static_cast<std::size_t>(n)]);
+            const std::string want = hex_byte(FDATA.ADJ_Data[static_cast<std::size_t>(r)][static_cast<std::size_t>(n)]);
             const int x = value_x(n), y = value_y(r, n);
             const std::string got{static_cast<char>(s.at(x, y).ch), static_cast<char>(s.at(x + 1, y).ch)};
             EXPECT_EQ(got, want) << "row " << r << " item " << n;
@@ -162,8 +157,8 @@ TEST_F(AdjInfoTest, EscThenNoKeepsEditsAndEscThenYesDropsThem) {
     EXPECT_EQ(record_image(), before);
     EXPECT_EQ(read_model_file(), file_before);
     const KeyRead& again = keys_.reads.at(6);  // first read of the second entry
-    EXPECT_EQ(again.at(13, 7).ch, hex2(FDATA.ADJ_Data[0][0])[0]);
-    EXPECT_EQ(again.at(14, 7).ch, hex2(FDATA.ADJ_Data[0][0])[1]);
+    EXPECT_EQ(again.at(13, 7).ch, hex_byte(FDATA.ADJ_Data[0][0])[0]);
+    EXPECT_EQ(again.at(14, 7).ch, hex_byte(FDATA.ADJ_Data[0][0])[1]);
 }
 
 TEST_F(AdjInfoTest, LeavingPutsBackEveryCell) {

@@ -12,11 +12,6 @@
 #include "platform/keyboard.h"
 
 namespace {
-std::string hex2(int v) {
-    char s[8];
-    std::snprintf(s, sizeof s, "%02X", v);
-    return s;
-}
 int byte_x(int n) { return 13 + 4 * (n % 16); }
 int byte_y(int n) { return 7 + 2 * (n / 16); }
 constexpr int kCheckX = 73, kCheckY = 21;
@@ -72,7 +67,7 @@ TEST_F(EdidInfoTest, EntryShowsGridThenValuesThenChecksum) {
     EXPECT_EQ(shown(grid, 7, 21), " 7");
 
     for (int n = 0; n < 127; ++n) {
-        EXPECT_EQ(shown(values, byte_x(n), byte_y(n)), hex2(FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)])) << n;
+        EXPECT_EQ(shown(values, byte_x(n), byte_y(n)), hex_byte(FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)])) << n;
         EXPECT_EQ(values.at(byte_x(n), byte_y(n)).attr, 0x1F) << n;
     }
     EXPECT_EQ(shown(values, byte_x(126), byte_y(126)), "A0");

@@ -25,18 +25,12 @@ protected:
     std::string verdict(const Cells& s) { return text_in(s, 61, 19, 17); }
 };
 
-std::uint8_t pattern(int i) { return static_cast<std::uint8_t>(i * 37 + 11); }
+std::uint8_t edid_pattern(int i) { return static_cast<std::uint8_t>(i * 37 + 11); }
 std::uint8_t never_ff(int i) { return static_cast<std::uint8_t>(i % 0xF0); }
 std::uint8_t ten_ff(int i) { return i % 13 == 0 ? 0xFF : static_cast<std::uint8_t>(i); }  // 0, 13, ... 117
 
-std::string hex2(unsigned v) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFFu);
-    return b;
-}
-
 TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
-    set_edid(pattern);
+    set_edid(edid_pattern);
     const SFD before = FDATA;
     press({keys::kEnter});
     run(qz4_edid);
@@ -44,14 +38,14 @@ TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
     std::vector<Bytes> expected;
     for (int k = 0; k < 8; ++k) {
         Bytes f{0x6E, 0x50, 0x94, 0x03, 0xE8, 0xAE, static_cast<std::uint8_t>(0x80 + 16 * k)};
-        for (int n = 0; n < 16; ++n) f.push_back(pattern(16 * k + n));
+        for (int n = 0; n < 16; ++n) f.push_back(edid_pattern(16 * k + n));
         f.push_back(xor_of(f, f.size()));
         expected.push_back(f);
     }
     expected.push_back({0x6E, 0x50, 0x84, 0x03, 0xE7, 0xAE, 0x80, 0x70});
     EXPECT_EQ(frames_sent(), expected);
     for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i)), pattern(i)) << i;
+        EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, static_cast<std::uint8_t>(kEdidOffset + i)), edid_pattern(i)) << i;
     EXPECT_EQ(std::memcmp(&before, &FDATA, sizeof FDATA), 0) << "the model record changed";
 
     // A presence check, 50 ms after each write frame, 100 ms before the read.
@@ -69,7 +63,7 @@ TEST_F(EdidTest, WritesEightFramesThenReadsBackAndSaysOk) {
 }
 
 TEST_F(EdidTest, CellsShowWrittenColonReadBackTenToARow) {
-    set_edid(pattern);
+    set_edid(edid_pattern);
     bus_.monitor().faults().corrupt = {{3, 0x10}};  // a difference shows beside its written byte
     press({keys::kEnter});
     run(qz4_edid);
@@ -83,9 +77,9 @@ TEST_F(EdidTest, CellsShowWrittenColonReadBackTenToARow) {
             std::snprintf(label, sizeof label, "%03d  :", i);
             expect_text(s, 5, y, label, 0x71);  // standard output keeps the box colours
         }
-        expect_text(s, 12 + 6 * c, y, hex2(pattern(i)), 0x1F);
+        expect_text(s, 12 + 6 * c, y, hex_byte(edid_pattern(i)), 0x1F);
         expect_text(s, 14 + 6 * c, y, ":", 0x13);
-        expect_text(s, 15 + 6 * c, y, hex2(i == 3 ? pattern(i) ^ 0x10 : pattern(i)), 0x1D);
+        expect_text(s, 15 + 6 * c, y, hex_byte(i == 3 ? edid_pattern(i) ^ 0x10 : edid_pattern(i)), 0x1D);
     }
     EXPECT_EQ(text_in(s, 60, 18, 5), "     ") << "the thirteenth row holds eight cells";
     expect_text(s, 61, 19, "Error bytes =   1", 0x9D);
@@ -101,7 +95,7 @@ TEST_F(EdidTest, MismatchCount) {
     } cases[] = {
         {"ignored writes, all FF back, EDID without FF", never_ff, true, {}, "Error bytes = 128"},
         {"ignored writes, all FF back, EDID with ten FF", ten_ff, true, {}, "Error bytes = 118"},
-        {"two bytes changed in the read", pattern, false, {{0, 0xFF}, {127, 0x01}}, "Error bytes =   2"},
+        {"two bytes changed in the read", edid_pattern, false, {{0, 0xFF}, {127, 0x01}}, "Error bytes =   2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +114,7 @@ TEST_F(EdidTest, MismatchCount) {
 }
 
 TEST_F(EdidTest, EachByteShowsAsItGoes) {
-    set_edid(pattern);
+    set_edid(edid_pattern);
     press({keys::kEnter});
     run(qz4_edid);
     // Counts the written and read-back cells filled at each refresh: they grow one at a time.

@@ -15,16 +15,10 @@ namespace {
 
 class ReadoutTest : public ServiceTest {};
 
-std::string hex2(unsigned v) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFFu);
-    return b;
-}
-
 // The 32 digits of one dump row: sixteen bytes of block from offset.
 std::string digits(const SimMonitor& m, std::uint8_t block, int offset) {
     std::string s;
-    for (int i = 0; i < 16; ++i) s += hex2(m.eeprom_at(block, static_cast<std::uint8_t>(offset + i)));
+    for (int i = 0; i < 16; ++i) s += hex_byte(m.eeprom_at(block, static_cast<std::uint8_t>(offset + i)));
     return s;
 }
 

@@ -1,5 +1,8 @@
 #include "support/harness.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "adjust/state.h"
 #include "bus/i2c.h"
 #include "bus/lpt.h"
@@ -79,6 +82,17 @@ int RecordingSpeaker::bells() const {
 }
 
 KeyCode key_of_char(char c) { return pc_key_of_ascii(static_cast<std::uint8_t>(c)); }
+
+std::string hex_byte(unsigned v) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFFu);
+    return b;
+}
+
+std::string text_of_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 std::string row_text(int y, int from, int to) {
     std::string s;

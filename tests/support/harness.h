@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,6 +114,11 @@ public:
 
 // Key code of a plain character as a US keyboard gives it.
 KeyCode key_of_char(char c);
+
+// Two upper-case hexadecimal digits of a byte (the low 8 bits of v).
+std::string hex_byte(unsigned v);
+// The whole of a file as text; empty when it cannot be read.
+std::string text_of_file(const std::filesystem::path& path);
 
 // The screen as text, one line per row, with glyphs as code page 437 bytes.
 std::string screen_dump();
