@@ -46,11 +46,10 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# The test build's tests run while the sanitizer build (ASan and UBSan, no optimisation)
+# compiles; then the sanitizer build's test programs run, each whole.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	tools/run-suite.sh $(BUILD) $(ASAN_BUILD) $(JOBS)
 
 fuzz: deps
 	@[ -f build-fuzz/build.ninja ] || cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
