@@ -5,8 +5,8 @@
 # Usage: tools/run-suite.sh TEST_BUILD_DIR SANITIZER_BUILD_DIR JOBS
 set -uo pipefail
 build=$1 asan=$2 jobs=$3
-log="$build/Testing/suite-output.log"
 mkdir -p "$build/Testing"
+log="$(cd "$build" && pwd)/Testing/suite-output.log"
 
 (cd "$build" && ctest --output-on-failure -j "$jobs" >"$log" 2>&1) &
 tests_pid=$!
