@@ -15,7 +15,7 @@ status=0
 if [ ! -f "$asan/build.ninja" ]; then
   cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_SANITIZE=ON >/dev/null || status=1
 fi
-[ $status -eq 0 ] && { nice -n 10 cmake --build "$asan" -j "$jobs" || status=1; }
+[ $status -eq 0 ] && { cmake --build "$asan" -j "$jobs" || status=1; }
 
 if wait "$tests_pid"; then
   grep -E 'tests passed|Total Test time' "$log"
