@@ -29,7 +29,6 @@ public:
     void stop();
     // The checksum, then the stop condition; returns the checksum's level.
     int end();
-    std::uint8_t checksum() const { return checksum_; }
 
 private:
     std::uint8_t checksum_ = 0;

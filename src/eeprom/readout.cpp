@@ -67,12 +67,11 @@ int eeprom_readout(std::uint8_t first_block, std::uint8_t second_block) {
     }
     box(kBoxColour, kBoxBackground, kLeft, kTop, kRight, kBottom);
 
-    std::array<std::uint8_t, kEepromReadSize> bytes{};
     int s = 0;
     DumpCursor at;
     for (const Read& r : kReads) {
         const bool right = r.block == 1;
-        read_eeprom(r.block == 0 ? first_block : second_block, r.address, bytes, [&](int, std::uint8_t byte) {
+        read_eeprom(r.block == 0 ? first_block : second_block, r.address, [&](int, std::uint8_t byte) {
             show_byte(at, right, s, byte);
             ++s;
         });

@@ -4,16 +4,21 @@
 #include "bus/i2c.h"
 #include "platform/clock.h"
 
-int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
-                const ByteCallback& on_byte) {
+int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte) {
     int refused = send_memory_read(block, address);
     delay_ms(kReadPauseMs);
     refused += block_read([&](int i, int byte) {
-        const auto b = static_cast<std::uint8_t>(byte);
+        if (on_byte) on_byte(i, static_cast<std::uint8_t>(byte));
+    });
+    return refused;
+}
+
+int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
+                const ByteCallback& on_byte) {
+    return read_eeprom(block, address, [&](int i, std::uint8_t b) {
         out[static_cast<std::size_t>(i)] = b;
         if (on_byte) on_byte(i, b);
     });
-    return refused;
 }
 
 int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::uint8_t> bytes,

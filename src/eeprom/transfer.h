@@ -25,6 +25,8 @@ using ByteCallback = std::function<void(int index, std::uint8_t byte)>;
 // it took the whole request and answered the read).
 int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
                 const ByteCallback& on_byte = {});
+// The same read for a caller that only looks at each byte as it arrives and keeps none.
+int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte);
 
 // Memory-write frames of 16 bytes from address on (bytes.size() a multiple of 16), each
 // followed by its settle wait; each data byte handed to on_byte as it is sent. Returns how many

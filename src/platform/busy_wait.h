@@ -14,12 +14,11 @@ public:
     explicit BusyWait(unsigned unit_ns);
     void wait() const;
     unsigned unit_ns() const { return unit_ns_; }
-    // Time one clock read costs, measured at construction over a few milliseconds; the
-    // wait subtracts it so the unit does not grow by the cost of looking at the clock.
-    unsigned clock_cost_ns() const { return clock_cost_ns_; }
 
 private:
     unsigned unit_ns_;
+    // Time one clock read costs, measured at construction over a few milliseconds; the
+    // wait subtracts it so the unit does not grow by the cost of looking at the clock.
     unsigned clock_cost_ns_ = 0;
 };
 

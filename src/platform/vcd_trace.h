@@ -41,7 +41,6 @@ public:
     void record(std::uint64_t t_us, bool scl, bool sda);
     // Hands what is written so far to the file.
     void flush();
-    std::uint64_t last_time() const { return last_t_; }
 
     // Whether a write failed since open(), and why ("trace FILE: No space left on device").
     bool failed() const { return !error_.empty(); }

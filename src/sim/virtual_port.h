@@ -24,7 +24,6 @@ public:
     bool scl() const { return scl_; }  // line levels, true = high
     bool sda() const { return sda_; }
     std::uint8_t data() const { return data_; }
-    std::uint64_t delay_units() const { return delay_units_; }
     std::uint64_t writes() const { return writes_; }
     std::uint64_t reads() const { return reads_; }
 

@@ -4,16 +4,6 @@
 // in your own fixture; either installs a fresh monitor as the port backend and removes it
 // at the end of the test.
 //
-//   class MyTest : public SimBusTest {};
-//   TEST_F(MyTest, PresetExitIsRepeated) {
-//       sim().faults().nacks = {{1, 7}, {2, 7}};   // checksum byte of frames 1 and 2 refused
-//       keys({key_of_char('Y')});
-//       run([] { preset_exit(); });
-//       EXPECT_EQ(sim().frames().size(), 3u);
-//       EXPECT_TRUE(sim().frames().back().accepted);
-//       EXPECT_EQ(sim().frame_bytes(2), (Bytes{0x6E, 0x50, 0x84, 0x03, 0xE2, 0x00, 0x00, 0x5B}));
-//   }
-//
 // What the monitor does: it acknowledges 0x6E and 0x6F and every byte sent to it (unless a
 // fault says otherwise), and acts on a frame at its stop condition when the source byte
 // (0x50), the length byte, the opcode (0x03) and the XOR checksum are right: Set-VCP stores
