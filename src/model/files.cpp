@@ -10,7 +10,7 @@
 #include "model/safe_file.h"
 #include "platform/screen.h"
 #include "shell/dialogs.h"
-#include "shell/menu.h"
+#include "shell/main_frame.h"
 #include "shell/textscreen.h"
 
 SFD FDATA{};
@@ -47,7 +47,7 @@ void model_reset() {
     inject_save_fault(SaveFault::None);
 }
 
-void show_workname() { draw_title_bar(); }
+void show_workname() { draw_title_bar(workname); }
 
 void data_load(const char* file_name) {
     std::array<std::uint8_t, kSfdSize> image{};

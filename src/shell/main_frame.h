@@ -1,7 +1,9 @@
 #pragma once
-// The two fixed boxes of the main screen around the commands: the work area (rows 4-21), on
+// The fixed parts of the main screen: the title bar (row 0), the work area (rows 4-21), on
 // which every command draws, and the help box (rows 22-24), which shows the help line. A
-// screen that clears over their shared edges puts those edges back.
+// screen that clears over the shared edges of the last two puts those edges back.
+#include <string_view>
+
 #include "platform/pc_colours.h"
 
 namespace main_frame {
@@ -10,6 +12,10 @@ inline constexpr int kWorkForeground = pc::kBlue, kWorkBackground = pc::kLightGr
 inline constexpr int kHelpLeft = 0, kHelpTop = 22, kHelpRight = 78, kHelpBottom = 24;
 inline constexpr int kHelpForeground = pc::kLightCyan, kHelpBackground = pc::kBlue;
 }  // namespace main_frame
+
+// Row 0: the shaded title and the model name, right-aligned in 12 columns at (45,0). A longer
+// name runs on to the right; what an earlier, longer name left there is redrawn.
+void draw_title_bar(std::string_view model_name);
 
 void draw_work_area();  // the work area's box, cleared inside
 void draw_help_box();   // the help box, cleared inside

@@ -36,20 +36,14 @@ constexpr int kBarRow = 2;
 constexpr int kBarFirstCol = 2;
 constexpr int kBarStep = 13;        // 11-column items with two columns of box between them
 
-constexpr std::uint8_t kAttrShade = 0x71;
-constexpr std::uint8_t kAttrTitle = 0x75;
 constexpr std::uint8_t kAttrMenu = 0x1F;
 constexpr std::uint8_t kAttrBarLit = 0xAF;
 constexpr std::uint8_t kAttrItemLit = 0xDF;
 constexpr std::uint8_t kAttrItemChosen = 0x5F;
 
-constexpr std::uint8_t kShadeDark = 0xB2, kShadeMedium = 0xB1, kShadeLight = 0xB0;
 constexpr std::uint8_t kDoubleH = 0xCD, kDoubleV = 0xBA;
 constexpr std::uint8_t kDoubleTL = 0xC9, kDoubleTR = 0xBB, kDoubleBL = 0xC8, kDoubleBR = 0xBC;
 
-constexpr const char* kTitle = "<< IIC ADJUSTMENT  PROGRAM :              >>";
-constexpr int kNameCol = 45;
-constexpr int kNameWidth = 12;
 
 constexpr int kWhite = 15, kBlue = 1, kLightCyan = 11;
 constexpr int kHelpMenuBar = 10;
@@ -66,10 +60,6 @@ void text_at(int x, int y, const char* text, std::uint8_t attr) {
     set_attr(attr);
     GotoXY(x, y);
     put_text(text);
-}
-
-void shade_run(std::uint8_t ch, int n) {
-    for (int i = 0; i < n; ++i) put_char(ch);
 }
 
 void draw_bar_item(int i, std::uint8_t attr) {
@@ -118,33 +108,8 @@ int MakeMenu(int no, const char* const* menus, const char* keys, int count, int 
     return 1;
 }
 
-void draw_title_bar() {
-    set_attr(kAttrShade);
-    GotoXY(0, 0);
-    shade_run(kShadeDark, 6);
-    shade_run(kShadeMedium, 6);
-    shade_run(kShadeLight, 5);
-    set_attr(kAttrTitle);
-    put_text(kTitle);
-    set_attr(kAttrShade);
-    shade_run(kShadeLight, 5);
-    shade_run(kShadeMedium, 6);
-    shade_run(kShadeDark, 7);
-
-    // The name goes into the cells as bytes: a name read from a file never rings the bell.
-    const std::string_view name(workname);
-    int x = kNameCol;
-    for (int i = static_cast<int>(name.size()); i < kNameWidth; ++i) put_cell(x++, 0, ' ', kAttrTitle);
-    for (char c : name) {
-        if (x >= screen_geom::kCols) break;
-        put_cell(x++, 0, static_cast<std::uint8_t>(c), kAttrTitle);
-    }
-    set_attr(kAttrTitle);
-    GotoXY(std::min(x, screen_geom::kCols - 1), 0);
-}
-
 void MDrawBorder() {
-    draw_title_bar();
+    show_workname();
     box(kWhite, kBlue, 0, 1, 78, 3);
     draw_help_box();
     gethelp(kHelpMenuBar);

@@ -37,9 +37,6 @@ void RestoreVideo(int no);
 
 // The menu bar: title bar and boxes, the bar items, the bar's key loop.
 void MDrawBorder();
-// Row 0: the shaded title and the current model name, right-aligned in 12 columns at (45,0).
-// A longer name runs on to the right; what an earlier, longer name left there is redrawn.
-void draw_title_bar();
 void MDisplayMenu();
 int MGetResponse();
 
