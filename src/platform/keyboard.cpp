@@ -63,6 +63,8 @@ KeyCode read_keycode() {
     return take_blocking();
 }
 
+bool scan_code_next() { return g_pending_scan >= 0; }
+
 int read_char() {
     if (g_pending_scan >= 0) {
         int scan = g_pending_scan;

@@ -45,6 +45,7 @@ void set_key_source(KeySource* source);  // nullptr: no keyboard (every read fai
 bool key_waiting();        // the key waiting test: never blocks
 KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
+bool scan_code_next();     // the next character read gives the scan code of an extended key
 void keyboard_reset();     // forget queued keys and a pending scan code (tests)
 
 // Ends a wait on key k: when k is waiting, takes it together with every key typed before it

@@ -111,9 +111,12 @@ std::int8_t yes_no(std::int8_t x, std::int8_t y, const char* comment) {
     Cover cover(x, y, x + len + 3, y);
     red_text_at(x - 1, y - 1, comment);
     int ch = 0;
-    // Each read is tested alone, so the scan code of an extended key counts as a character.
+    // Each read is tested alone, so the scan code of an extended key counts as a character,
+    // as it stands: Shift+F6 (0x59) reads as 'Y', Alt+2 (0x79) as nothing.
     do {
-        ch = upper(read_char());
+        const bool scan = scan_code_next();
+        ch = read_char();
+        if (!scan) ch = upper(ch);
     } while (ch != 'Y' && ch != 'N' && ch != kCharEsc);
     cover.close();
     if (ch == 'Y') return 1;

@@ -108,9 +108,12 @@ void Text_Hline(int x1, int y1, int x2) {
 }
 
 int mkeycheck() {
+    // The second half of an extended key is a scan code, not a letter: upper-cased, Alt+2
+    // (0x79) would answer 'Y' and Alt+F4 (0x6B) would act as Left ('K').
+    const bool scan = scan_code_next();
     int ch = read_char() & 0xFF;
     kbdvalin = static_cast<std::uint8_t>(ch);
-    kbdvalup = static_cast<std::uint8_t>((ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
+    kbdvalup = static_cast<std::uint8_t>((!scan && ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
     // A byte above 0x7F stays as it is: folded into ASCII it would act as a control key
     // (0x8D as Enter, 0xD9 as 'Y', 0xB0 as '0'); as it is, no screen gives it a meaning.
     kbdval = static_cast<std::int16_t>(kbdvalup);

@@ -94,6 +94,15 @@ TEST_F(ScreenTest, MkeycheckUpperCasesAndSplitsExtendedKeys) {
     EXPECT_EQ(kbdvalin, 'y');
     EXPECT_EQ(mkeycheck(), 0);
     EXPECT_EQ(mkeycheck(), 0x59);  // Shift+F6's scan code reads as 'Y'
+    // A scan code is no letter: Alt+2 (0x79), Alt+F4 (0x6B) and Ctrl+Left (0x73) stay as they
+    // are, not 'Y', Left ('K') and Del ('S').
+    for (KeyCode k : {KeyCode{0x7900}, KeyCode{0x6B00}, KeyCode{0x7300}}) {
+        keys({k, key_of_char('k')});
+        EXPECT_EQ(mkeycheck(), 0);
+        EXPECT_EQ(mkeycheck(), k >> 8);
+        EXPECT_EQ(kbdvalup, k >> 8);
+        EXPECT_EQ(mkeycheck(), 'K');  // a letter after it is upper-cased as ever
+    }
 }
 
 // A character beyond ASCII, or an extended key's scan code above 0x7F, is never folded into

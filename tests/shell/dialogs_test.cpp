@@ -108,6 +108,9 @@ TEST_F(DialogTest, YesNoAnswers) {
         {"others ignored", {keys::kEnter, keys::kSpace, key_of_char('a'), keys::kF1, key_of_char('N')}, 0},
         {"Shift+F6 reads as Y", {keys::kShiftF6}, 1},
         {"Alt+N's scan code is no N", {0x3100, keys::kEsc}, -1},
+        // Scan codes in the lower-case range are not letters to upper-case: Alt+2 (0x79, 'y')
+        // and Alt+F7 (0x6E, 'n') answer nothing.
+        {"Alt+2 and Alt+F7 are no answer", {0x7900, 0x6E00, keys::kEsc}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -301,7 +301,8 @@ TEST_F(MainTest, ExitDialogIgnoresOtherKeysAndEscClearsItsArea) {
         EXPECT_EQ(char_at(79, 11), ' ');
     });
     type("Nx ");
-    press({keys::kEnter, keys::kF1});
+    // Alt+2 and Alt+Y are extended keys: Alt+2's scan code 0x79 is no 'y' to answer with.
+    press({keys::kEnter, keys::kF1, 0x7900, 0x1500});
     then([] { EXPECT_EQ(row_text(11, 31, 51), "<< EXIT ADJUSTMENT >>"); });
     press({keys::kEsc});
     then([] {
@@ -314,6 +315,7 @@ TEST_F(MainTest, ExitDialogIgnoresOtherKeysAndEscClearsItsArea) {
     press({keys::kEnter});
     type("y");
     EXPECT_EQ(run([] { iicadj_main(); }), 1);
+    EXPECT_EQ(keys_.left(), 0u);  // it was the last 'y' that ended it
 }
 
 TEST_F(ShellTest, TitleBarShowsTheModelNameRightAlignedOrWhole) {
