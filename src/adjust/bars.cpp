@@ -18,9 +18,9 @@ int bar_fill_eighths(int value, int limit) {
     return value * kFullEighths / limit;
 }
 
-void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) {
-    if (!item_in_range(adjno)) return;
-    const auto item = static_cast<std::size_t>(adjno);
+void badisp(int item_no, int vpxl, int vpyt, int vpxr, int vpcf) {
+    if (!item_in_range(item_no)) return;
+    const auto item = static_cast<std::size_t>(item_no);
 
     set_attr(kItemTitleAttr);
     GotoXY(vpxr + kTitleOffset, vpyt - 1);
@@ -41,4 +41,4 @@ void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) {
     put_format("%3d", adjdat[item]);
 }
 
-void bamove(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(adjno, vpxl, vpyt, vpxr, vpcf); }
+void bamove(int item_no, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(item_no, vpxl, vpyt, vpxr, vpcf); }

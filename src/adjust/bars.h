@@ -23,11 +23,11 @@ inline constexpr std::uint8_t kBarFull = 0xB0;
 inline constexpr std::uint8_t kBarPart = 0xB1;
 inline constexpr std::uint8_t kBarEmpty = 0xB2;
 
-// Draws title, bar and "%3d" value of item adjno: the value at column vpxl of bar row vpyt,
+// Draws title, bar and "%3d" value of item item_no: the value at column vpxl of bar row vpyt,
 // the bar from column vpxr, value and bar in attribute vpcf.
-void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf);
+void badisp(int item_no, int vpxl, int vpyt, int vpxr, int vpcf);
 // The same drawing; the screen procedure uses it for the selected bar on each pass.
-void bamove(int adjno, int vpxl, int vpyt, int vpxr, int vpcf);
+void bamove(int item_no, int vpxl, int vpyt, int vpxr, int vpcf);
 
 // Fill of a bar in eighths of a cell, 0 to 240. A limit of 0 gives an empty bar; a value
 // above its limit gives a full one.
