@@ -36,16 +36,16 @@ int bar_fill_eighths(int value, int limit);
 // Codes as mkeycheck leaves them in kbdval: an extended key's scan code arrives on its own
 // read, and the letters G H I K M O P Q give the same codes.
 namespace adjkey {
-inline constexpr int kEnter = keys::kEnter & 0xFF;
-inline constexpr int kEsc = keys::kEsc & 0xFF;
-inline constexpr int kHome = keys::kHome >> 8;
-inline constexpr int kUp = keys::kUp >> 8;
-inline constexpr int kPgUp = keys::kPgUp >> 8;
-inline constexpr int kLeft = keys::kLeft >> 8;
-inline constexpr int kRight = keys::kRight >> 8;
-inline constexpr int kEnd = keys::kEnd >> 8;
-inline constexpr int kDown = keys::kDown >> 8;
-inline constexpr int kPgDn = keys::kPgDn >> 8;
+using key_char::kEnter;
+using key_char::kEsc;
+using key_scan::kDown;
+using key_scan::kEnd;
+using key_scan::kHome;
+using key_scan::kLeft;
+using key_scan::kPgDn;
+using key_scan::kPgUp;
+using key_scan::kRight;
+using key_scan::kUp;
 }  // namespace adjkey
 
 // Left, Right, Home, End, PgUp and PgDn: the keys that change a value.

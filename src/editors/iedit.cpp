@@ -13,11 +13,11 @@
 namespace {
 constexpr int kMaxLen = 14;                // longest field; the buffer keeps one more for its end
 constexpr int kExtended = 0;               // first half of an extended key
-constexpr int kBackspace = 0x08;
-constexpr int kEnter = 0x0D;
-constexpr int kEsc = 0x1B;
-constexpr int kScanLeft = 0x4B;
-constexpr int kScanRight = 0x4D;
+using key_char::kBackspace;
+using key_char::kEnter;
+using key_char::kEsc;
+constexpr int kScanLeft = key_scan::kLeft;
+constexpr int kScanRight = key_scan::kRight;
 
 using FieldBuffer = std::array<char, kMaxLen + 1>;
 

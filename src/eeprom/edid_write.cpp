@@ -10,6 +10,7 @@
 #include "model/sfd.h"
 #include "platform/screen.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kCellWidth = 6;
 constexpr int kBoxColour = 1, kBoxBackground = 7;
 constexpr int kBoxLeft = 3, kBoxTop = 5, kBoxRight = 72, kBoxBottom = 20;
 constexpr int kClearLeft = 2, kClearTop = 5, kClearRight = 77, kClearBottom = 20;
-constexpr int kLightGrey = 7;
+using pc::kLightGrey;
 constexpr int kVerdictX = 61, kVerdictY = 19;
 
 constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue

@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "shell/main_frame.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kDigitsPerByte = 2;
 constexpr std::uint8_t kByteAttr = 0x1F;  // bright white on blue
 constexpr int kBoxColour = 1, kBoxBackground = 6;
 constexpr int kLeft = 1, kTop = 5, kRight = 77, kBottom = 22;
-constexpr int kLightGrey = 7;
+using pc::kLightGrey;
 
 struct Read {
     int block;  // 0: the screen's first block, 1: its second

@@ -29,6 +29,30 @@ inline constexpr KeyCode fkey(int n) { return static_cast<KeyCode>((0x3A + n) <<
 inline constexpr KeyCode shift_fkey(int n) { return static_cast<KeyCode>((0x53 + n) << 8); }
 }  // namespace keys
 
+// The two halves of a key code.
+constexpr int char_of(KeyCode k) { return k & 0xFF; }
+constexpr int scan_of(KeyCode k) { return k >> 8; }
+
+// Keys as the character read gives them: the character of a plain key, or on the read after
+// an extended key's 0 its scan code.
+namespace key_char {
+inline constexpr int kEsc = char_of(keys::kEsc);
+inline constexpr int kEnter = char_of(keys::kEnter);
+inline constexpr int kSpace = char_of(keys::kSpace);
+inline constexpr int kBackspace = char_of(keys::kBackspace);
+}  // namespace key_char
+namespace key_scan {
+inline constexpr int kUp = scan_of(keys::kUp);
+inline constexpr int kDown = scan_of(keys::kDown);
+inline constexpr int kLeft = scan_of(keys::kLeft);
+inline constexpr int kRight = scan_of(keys::kRight);
+inline constexpr int kHome = scan_of(keys::kHome);
+inline constexpr int kEnd = scan_of(keys::kEnd);
+inline constexpr int kPgUp = scan_of(keys::kPgUp);
+inline constexpr int kPgDn = scan_of(keys::kPgDn);
+inline constexpr int kF10 = scan_of(keys::kF10);
+}  // namespace key_scan
+
 // Where keys come from: the terminal, or a script in tests.
 class KeySource {
 public:

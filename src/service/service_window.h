@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/keyboard.h"
+#include "platform/pc_colours.h"
+
 namespace service_keys {
 inline constexpr int kYes = 'Y';  // mkeycheck upper-cases, so 'y' counts too
 inline constexpr int kNo = 'N';
-inline constexpr int kEsc = 0x1B;
+inline constexpr int kEsc = key_char::kEsc;
 inline constexpr int kNone = 0;   // an extended key: no answer to the question
 }  // namespace service_keys
 
@@ -18,9 +21,9 @@ inline constexpr int kNone = 0;   // an extended key: no answer to the question
 int read_service_key();
 
 namespace service_colours {
-inline constexpr int kBlue = 1;
-inline constexpr int kLightGrey = 7;
-inline constexpr int kWhite = 15;
+using pc::kBlue;
+using pc::kLightGrey;
+using pc::kWhite;
 inline constexpr std::uint8_t kTitleAttr = 0x9B;     // blinking light cyan on blue
 inline constexpr std::uint8_t kQuestionAttr = 0x70;  // black on light grey
 inline constexpr std::uint8_t kKeyLineAttr = 0x1F;   // bright white on blue

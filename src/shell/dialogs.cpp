@@ -11,14 +11,15 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
-constexpr int kRed = 4;
+using pc::kRed;
 constexpr int kBrightWhite = 15;
-constexpr int kCharEsc = 0x1B;
-constexpr int kCharEnter = 0x0D;
-constexpr int kCharBackspace = 0x08;
+constexpr int kCharEsc = key_char::kEsc;
+constexpr int kCharEnter = key_char::kEnter;
+constexpr int kCharBackspace = key_char::kBackspace;
 constexpr unsigned kMessageMs = 1000;
 constexpr unsigned kClickHz = 500;
 constexpr unsigned kClickMs = 50;

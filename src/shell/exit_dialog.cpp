@@ -3,12 +3,13 @@
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
+#include "platform/keyboard.h"
 
 namespace {
-constexpr int kBlack = 0, kBlue = 1, kLightGrey = 7, kLightCyan = 11, kWhite = 15;
-constexpr int kBlink = 0x80;
+using namespace pc;
 constexpr int kHelpExit = 12;
-constexpr int kCharEsc = 0x1B;
+constexpr int kCharEsc = key_char::kEsc;
 // The cursor shape left to the shell after the program.
 constexpr int kShellCursorStart = 8, kShellCursorEnd = 9;
 constexpr int kExitConfirmed = 1;

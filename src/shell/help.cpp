@@ -5,13 +5,14 @@
 
 #include "platform/screen.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
 constexpr int kHelpRow = 23;
-constexpr int kCyan = 3;
-constexpr int kYellow = 14;
-constexpr int kLightGreen = 10;
+using pc::kCyan;
+using pc::kLightGreen;
+using pc::kYellow;
 // The strip cleared before each line: columns 2-77 of row 23, as a 1-based window.
 constexpr int kStripLeft = 3, kStripRight = 78, kStripRow = kHelpRow + 1;
 

@@ -13,6 +13,7 @@
 #include "shell/help.h"
 #include "shell/main_frame.h"
 #include "shell/textscreen.h"
+#include "platform/pc_colours.h"
 
 std::array<menu_frame, kMenuSlots> frame{};
 
@@ -45,14 +46,16 @@ constexpr std::uint8_t kDoubleH = 0xCD, kDoubleV = 0xBA;
 constexpr std::uint8_t kDoubleTL = 0xC9, kDoubleTR = 0xBB, kDoubleBL = 0xC8, kDoubleBR = 0xBC;
 
 
-constexpr int kWhite = 15, kBlue = 1, kLightCyan = 11;
+using pc::kBlue;
+using pc::kWhite;
 constexpr int kHelpMenuBar = 10;
 constexpr int kHelpPulldown = 11;
 
-constexpr int kCharEnter = 0x0D;
-constexpr int kCharEsc = 0x1B;
-constexpr int kCharSpace = 0x20;
-constexpr int kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D;
+constexpr int kCharEnter = key_char::kEnter;
+constexpr int kCharEsc = key_char::kEsc;
+constexpr int kCharSpace = key_char::kSpace;
+constexpr int kScanUp = key_scan::kUp, kScanDown = key_scan::kDown;
+constexpr int kScanLeft = key_scan::kLeft, kScanRight = key_scan::kRight;
 
 int lower(int ch) { return (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch; }
 
