@@ -16,6 +16,10 @@ public:
     PortSetup(const PortSetup&) = delete;
     PortSetup& operator=(const PortSetup&) = delete;
 
+    // Lets go of the bus now, as the end of the run does, and says what that ended with:
+    // kFileNotWrittenStatus when the trace or the monitor state could not be kept, else 0.
+    int finish();
+
 private:
     struct Impl;
     static void finish_at_exit();

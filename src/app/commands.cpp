@@ -1,6 +1,7 @@
 // The command table and the run of one command.
 #include "app/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -93,7 +94,10 @@ int run_command(const AppOptions& opts, CommandIo& io) {
     const CommandArgs args(opts.command.begin() + used, opts.command.end());
     std::unique_ptr<PortSetup> bus;
     if (c->uses_bus) bus = std::make_unique<PortSetup>(opts);
-    return checked_output(io.out, io.err, c->run(opts, args, io));
+    int status = c->run(opts, args, io);
+    // A trace or monitor state that could not be kept fails the command too.
+    if (bus) status = std::max(status, bus->finish());
+    return checked_output(io.out, io.err, status);
 }
 
 int checked_output(std::FILE* out, std::FILE* err, int status) {

@@ -5,6 +5,7 @@
 #include "app/backends.h"
 #include "app/commands.h"
 #include "app/options.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell/app.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     AppOptions opts;
     if (int status = parse_options(argc, argv, opts); status >= 0) return checked_output(stdout, stderr, status);
     if (!opts.command.empty()) {
+        install_command_signal_handlers();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
         return run_command(opts, io);

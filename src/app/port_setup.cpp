@@ -57,6 +57,7 @@ struct PortSetup::Impl {
     std::unique_ptr<I2cDevice> adapter;
     std::unique_ptr<I2cDevTransport> i2c;
     bool finished = false;
+    int files_status = 0;  // what finish() found: a lost trace or state file
 
     // After every change of the monitor's memory, so a crash or a kill keeps it.
     void save_state() {
@@ -68,6 +69,7 @@ struct PortSetup::Impl {
     void finish() {
         if (finished) return;
         finished = true;
+        files_status = 0;
         set_bus_transport(nullptr);
         if (adapter) adapter->close();
         if (sim_kernel) set_syscalls(nullptr);
@@ -77,11 +79,13 @@ struct PortSetup::Impl {
             if (!state_saved) {
                 std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", state_name.c_str(),
                              state_error.c_str());
+                files_status = kFileNotWrittenStatus;
                 raise_exit_status(kFileNotWrittenStatus);
             }
         }
         if (!trace.close()) {
             std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
+            files_status = kFileNotWrittenStatus;
             raise_exit_status(kFileNotWrittenStatus);
         }
         if (ppdev) ppdev->release();
@@ -157,6 +161,11 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         set_signal_line_release([] {
             if (g_setup != nullptr && g_setup->impl_->ppdev) g_setup->impl_->ppdev->release();
         });
+}
+
+int PortSetup::finish() {
+    impl_->finish();
+    return impl_->files_status;
 }
 
 PortSetup::~PortSetup() {

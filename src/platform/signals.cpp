@@ -149,6 +149,14 @@ void on_terminate(int sig, siginfo_t* info, void*) {
     errno = saved;
 }
 
+// A command has no main loop to come back to: it ends at once, without the half-written
+// temporary file of a save, with the port lines released. Only past the file-size limit does
+// it go on: the write fails with EFBIG and the command reports it, as for a full disk.
+void on_command_signal(int sig, siginfo_t* info, void*) {
+    if (sig == SIGXFSZ && own_write_failed(sig, info)) return;
+    end_now(sig);
+}
+
 void on_tstp(int) {
     const int saved = errno;
     if (g_acting == 0) {
@@ -224,6 +232,16 @@ void install_fatal_signal_handlers() {
     // Installed before curses starts, so it leaves suspension to us and never ignores it.
     install(SIGTSTP, on_tstp);
     install(SIGCONT, on_cont, SA_RESTART);
+    g_installed = true;
+}
+
+void install_command_signal_handlers() {
+    if (g_installed) return;
+    for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
+        if (default_does_not_end(sig)) continue;
+        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        install(sig, on_command_signal);
+    }
     g_installed = true;
 }
 

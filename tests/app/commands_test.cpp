@@ -364,4 +364,36 @@ TEST_F(Commands, TheProgramWithoutAMonitorEndsWithStatus1InTime) {
     EXPECT_FALSE(fs::exists("out.bin"));
 }
 
+// Past the file-size limit a command's file is not written, as on a full disk: the command
+// says so with status 2 and leaves neither the file nor its temporary file; a trace that
+// reaches the limit is reported the same way.
+TEST_F(Commands, FileSizeLimitIsAFileThatCannotBeWrittenNotASignal) {
+    const struct {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"--simulate eeprom dump -o dump.txt", "iicadj: cannot write dump.txt\n"},
+        {"--simulate --trace t.vcd eeprom backup -",
+         "iicadj: cannot write trace t.vcd: File too large; the trace is incomplete\n"},
+    };
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir_)) before.push_back(e.path().filename().string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = std::string("ulimit -f 1; exec ") + IICADJ_BINARY + " " + c.args +
+                                " >/dev/null 2>err.txt </dev/null";
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        const std::string err = read_text(dir_ / "err.txt");
+        EXPECT_TRUE(err.ends_with(c.error)) << err;
+        fs::remove(dir_ / "out.txt");
+        fs::remove(dir_ / "err.txt");
+        fs::remove(dir_ / "t.vcd");
+        std::vector<std::string> now;
+        for (const auto& e : fs::directory_iterator(dir_)) now.push_back(e.path().filename().string());
+        EXPECT_EQ(now, before);
+    }
+}
+
 }  // namespace
