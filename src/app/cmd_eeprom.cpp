@@ -229,8 +229,8 @@ int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
         } else {
             const std::uint8_t old = edid[kEdidSize - 1];
             fix_edid_checksum(edid);
-            std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (%s); writing %s\n", file.c_str(),
-                         hex2(old).c_str(), hex2(edid[kEdidSize - 1]).c_str());
+            std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); writing 0x%02X\n",
+                         file.c_str(), old, edid[kEdidSize - 1]);
         }
     }
     if (!wait_for_display()) return no_display(io);

@@ -275,7 +275,9 @@ TEST_F(Commands, EdidWriteFixesARawBlocksChecksumAndSendsAModelsAsItIs) {
     write_bytes("raw.bin", edid);
     RunResult r = run_cmd({"edid", "write", "raw.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("wrong EDID checksum"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("iicadj: warning: raw.bin has a wrong EDID checksum (0x7F); writing 0xBF\n"),
+              std::string::npos)
+        << r.err;
     Bytes stored = state_eeprom();
     Bytes expect = edid;
     unsigned sum = 0;

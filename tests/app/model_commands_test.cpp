@@ -1,6 +1,8 @@
 // The model-file commands: show, diff, export-edid, import-edid.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -73,9 +75,12 @@ TEST_F(ModelCommands, ExportAndImportTheEdid) {
     write_bytes("e.bin", edid);
     const RunResult r = run_args({"model", "import-edid", "B.SFD", "e.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("wrong EDID checksum"), std::string::npos);
     const Bytes after = read_bytes("B.SFD");
     ASSERT_EQ(after.size(), rec.size());
+    std::array<char, 80> warning{};
+    std::snprintf(warning.data(), warning.size(), "wrong EDID checksum (0x%02X); stored 0x%02X\n",
+                  rec[static_cast<std::size_t>(edid_at() + 127)], after[static_cast<std::size_t>(edid_at() + 127)]);
+    EXPECT_NE(r.err.find(warning.data()), std::string::npos) << r.err;
     EXPECT_EQ(after[static_cast<std::size_t>(edid_at() + 0x10)], 0x42);
     unsigned sum = 0;
     for (int i = 0; i < 128; ++i) sum += after[static_cast<std::size_t>(edid_at() + i)];
