@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/commands.h"
+#include "platform/i2c_dev.h"
 #include "sim/faults.h"
 
 #ifndef IICADJ_VERSION
@@ -125,7 +126,11 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
     opts.command_options |= command_option_of(id);
     switch (id) {
         case kPort: opts.port = v; opts.port_given = true; break;
-        case kI2c: opts.i2c_device = v; break;
+        case kI2c:
+            opts.i2c_device = v;
+            if (!names_i2c_device(opts.i2c_device))
+                return "--i2c wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
+            break;
         case kBusKhz:
             if (!parse_khz(v, opts.bus_khz))
                 return "--bus-khz wants a whole number from 1 to " + std::to_string(kMaxBusKhz);

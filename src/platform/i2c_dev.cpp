@@ -4,8 +4,10 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/syscalls.h"
 
@@ -22,6 +24,12 @@ std::string i2c_device_path(const std::string& device, const std::string& dev_ro
     if (device.find('/') != std::string::npos) return device;
     if (device.starts_with("i2c-")) return dev_root + "/" + device;
     return dev_root + "/i2c-" + device;
+}
+
+bool names_i2c_device(const std::string& device) {
+    if (device.find('/') != std::string::npos) return true;
+    const std::string_view number = std::string_view(device).substr(device.starts_with("i2c-") ? 4 : 0);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 BusProblem i2c_open_problem(const std::string& path, int err) {

@@ -18,6 +18,8 @@ inline constexpr unsigned kCallLimitMs = 2000; // no call may sleep longer than 
 
 // "3" and "i2c-3" name /dev/i2c-3 (under dev_root); anything with a '/' is a path as it stands.
 std::string i2c_device_path(const std::string& device, const std::string& dev_root = "/dev");
+// Whether device is one of those three forms (an adapter's number, i2c-N, or a path).
+bool names_i2c_device(const std::string& device);
 
 class I2cDevice {
 public:

@@ -35,6 +35,9 @@ TEST_F(CommandLine, EveryMistakeIsOneLineAPointerToHelpAndStatus2) {
                          "--monitor-state m.state",
                          "--simulate --port /dev/parport1",
                          "--port /dev/parport1 --i2c /dev/i2c-1",
+                         "--i2c foo",  // neither a number, nor i2c-N, nor a path
+                         "--i2c i2c-",
+                         "--i2c 3x",
                          "extra",
                          "vcp",
                          "vcp get 16",
