@@ -1,6 +1,7 @@
 // The Debian package and the install rules: the package built from this build installs
-// into a scratch root and runs from there, its man page renders without a warning, and its
-// bash completion offers every option and command that --help lists.
+// into a scratch root and runs from there, its man page (compressed, as Debian has it)
+// renders without a warning, it carries its copyright file and changelog, and its bash
+// completion offers every option and command that --help lists.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -50,6 +51,25 @@ std::set<std::string> offers(const fs::path& script, const std::string& words) {
     return out;
 }
 
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Compressed as gzip -9n does it: no file name and no time in the header, so two builds
+// of the same sources give the same package, and the maximum-compression flag set.
+void expect_gzip_9n(const fs::path& file) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = read_text(file);
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 3), "\x1f\x8b\x08");  // gzip, deflate
+    EXPECT_EQ(bytes[3] & 0x08, 0) << "a file name in the header";
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a time in the header";
+    EXPECT_EQ(bytes[8], 2) << "not the maximum compression";
+}
+
 class Package : public ::testing::Test {
 protected:
     ScratchDir dir_{"iicadj-package", ScratchDir::Enter::No};
@@ -77,9 +97,25 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
                           "usr/share/iicadj/demo/CRT17A.SFD"})
         EXPECT_TRUE(fs::exists(root / f)) << f;
 
-    const fs::path page = root / "usr/share/man/man1/iicadj.1";
+    // The copyright file in Debian's machine-readable form, and a changelog whose first
+    // entry is the version the binary reports.
+    const std::string copyright = read_text(root / "usr/share/doc/iicadj/copyright");
+    EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << copyright;
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: "), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("the iicadj developers"), std::string::npos) << copyright;
+    const fs::path changelog = root / "usr/share/doc/iicadj/changelog.gz";
+    expect_gzip_9n(changelog);
+    const Outcome entry = run("gzip -dc " + shell_quote(changelog.string()) + " | dpkg-parsechangelog -l - -S Version");
+    EXPECT_EQ(entry.status, 0) << entry.out;
+    EXPECT_EQ("iicadj " + entry.out, version.out);
+
+    // man and lexgrog read the compressed page; groff is given it uncompressed.
+    const fs::path page = root / "usr/share/man/man1/iicadj.1.gz";
     ASSERT_TRUE(fs::exists(page));
-    const Outcome groff = run("groff -ww -man -z " + shell_quote(page.string()));
+    EXPECT_FALSE(fs::exists(root / "usr/share/man/man1/iicadj.1"));
+    expect_gzip_9n(page);
+    const Outcome groff = run("gzip -dc " + shell_quote(page.string()) + " | groff -ww -man -z");
     EXPECT_EQ(groff.status, 0);
     EXPECT_EQ(groff.out, "");
     const Outcome man = run("MANWIDTH=80 man --warnings -l " + shell_quote(page.string()) + " > /dev/null");
@@ -119,18 +155,17 @@ TEST_F(Package, MakeInstallPutsEverythingUnderDestdirAndPrefix) {
     const Outcome installed = run("DESTDIR=" + shell_quote(dest.string()) + " cmake --install " +
                               shell_quote(kBuild.string()) + " --prefix /opt/iicadj-test");
     ASSERT_EQ(installed.status, 0) << installed.out;
-    for (const char* f : {"bin/iicadj", "share/man/man1/iicadj.1", "share/bash-completion/completions/iicadj",
-                          "share/doc/iicadj/README.md", "share/iicadj/demo/MNT.WRK"})
+    for (const char* f : {"bin/iicadj", "share/man/man1/iicadj.1.gz", "share/bash-completion/completions/iicadj",
+                          "share/doc/iicadj/README.md", "share/doc/iicadj/copyright", "share/iicadj/demo/MNT.WRK"})
         EXPECT_TRUE(fs::exists(dest / "opt/iicadj-test" / f)) << f;
     for (const auto& e : fs::recursive_directory_iterator(dest))
         EXPECT_TRUE(e.path().string().starts_with((dest / "opt/iicadj-test").string()) ||
                     (dest / "opt/iicadj-test").string().starts_with(e.path().string()))
             << e.path();
-    std::ifstream page(dest / "opt/iicadj-test/share/man/man1/iicadj.1");
-    std::stringstream text;
-    text << page.rdbuf();
-    EXPECT_NE(text.str().find("/opt/iicadj-test/share/iicadj/demo"), std::string::npos);
-    EXPECT_EQ(text.str().find('@'), std::string::npos) << "a placeholder left";
+    const Outcome page = run("gzip -dc " + shell_quote((dest / "opt/iicadj-test/share/man/man1/iicadj.1.gz").string()));
+    EXPECT_EQ(page.status, 0) << page.out;
+    EXPECT_NE(page.out.find("/opt/iicadj-test/share/iicadj/demo"), std::string::npos);
+    EXPECT_EQ(page.out.find('@'), std::string::npos) << "a placeholder left";
 }
 
 }  // namespace
