@@ -12,8 +12,10 @@
 int main(int argc, char** argv) {
     AppOptions opts;
     if (int status = parse_options(argc, argv, opts); status >= 0) return checked_output(stdout, stderr, status);
+    // Until the screens take the terminal, and for a whole command: a signal ends the run at
+    // once without a half-written file.
+    install_command_signal_handlers();
     if (!opts.command.empty()) {
-        install_command_signal_handlers();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
         return run_command(opts, io);

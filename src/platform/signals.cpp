@@ -45,7 +45,6 @@ bool is_crash_signal(int sig) {
 constexpr int kMaxSignal = 65;  // above SIGRTMAX on Linux
 std::array<struct sigaction, kMaxSignal> g_previous{};
 std::array<bool, kMaxSignal> g_handled{};
-bool g_installed = false;
 
 // What the handlers need of the terminal, in static storage.
 struct SignalTerminal {
@@ -199,8 +198,9 @@ void install(struct sigaction sa, int sig) {
     if (::sigaction(sig, nullptr, &old) != 0) return;
     // A signal ignored from the start (nohup, a background job) stays ignored.
     if (old.sa_handler == SIG_IGN) return;
-    if (::sigaction(sig, &sa, &g_previous[static_cast<std::size_t>(sig)]) == 0)
-        g_handled[static_cast<std::size_t>(sig)] = true;
+    // Over a handler of ours (the start-up's), what is put back at the end stays the original.
+    const auto i = static_cast<std::size_t>(sig);
+    if (::sigaction(sig, &sa, g_handled[i] ? nullptr : &g_previous[i]) == 0) g_handled[i] = true;
 }
 
 void install(int sig, void (*handler)(int), int flags = 0) {
@@ -217,10 +217,13 @@ void install(int sig, void (*handler)(int, siginfo_t*, void*)) {
     install(sa, sig);
 }
 
+enum class Handlers { None, Command, Screens };
+Handlers g_handlers = Handlers::None;
+
 }  // namespace
 
 void install_fatal_signal_handlers() {
-    if (g_installed) return;
+    if (g_handlers == Handlers::Screens) return;
     for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
         if (default_does_not_end(sig)) continue;
         if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
@@ -232,27 +235,27 @@ void install_fatal_signal_handlers() {
     // Installed before curses starts, so it leaves suspension to us and never ignores it.
     install(SIGTSTP, on_tstp);
     install(SIGCONT, on_cont, SA_RESTART);
-    g_installed = true;
+    g_handlers = Handlers::Screens;
 }
 
 void install_command_signal_handlers() {
-    if (g_installed) return;
+    if (g_handlers != Handlers::None) return;
     for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
         if (default_does_not_end(sig)) continue;
         if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
         install(sig, on_command_signal);
     }
-    g_installed = true;
+    g_handlers = Handlers::Command;
 }
 
 void remove_fatal_signal_handlers() {
-    if (!g_installed) return;
+    if (g_handlers == Handlers::None) return;
     for (int sig = 1; sig < kMaxSignal; ++sig) {
         if (!g_handled[static_cast<std::size_t>(sig)]) continue;
         ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
         g_handled[static_cast<std::size_t>(sig)] = false;
     }
-    g_installed = false;
+    g_handlers = Handlers::None;
 }
 
 void set_signal_terminal(int fd, std::string_view leave, std::string_view enter, const termios& outside,

@@ -21,9 +21,10 @@
 
 // Every signal above; the terminal is prepared separately (set_signal_terminal).
 void install_fatal_signal_handlers();
-// For a command run from a script: every signal that ends the process ends it at once,
-// removing the temporary file of a save in progress and releasing the port lines; SIGXFSZ
-// for the program's own write only makes that write fail.
+// For a command run from a script, and for the start-up before the screens install theirs
+// over these: every signal that ends the process ends it at once, removing the temporary
+// file of a save in progress and releasing the port lines; SIGXFSZ for the program's own
+// write only makes that write fail.
 void install_command_signal_handlers();
 void remove_fatal_signal_handlers();
 

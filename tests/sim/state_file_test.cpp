@@ -89,6 +89,17 @@ TEST_F(StateFileTest, WhatCannotKeepTheStateEndsTheStartWithStatus2AndTheReason)
         EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
         EXPECT_EQ(o.err.find('\033'), std::string::npos) << "the screen was touched";
     }
+    // Past the file-size limit the first save cannot be made: said so, and no temporary file
+    // of it is left behind.
+    {
+        const Outcome big = run_program("ulimit -f 1; timeout 10 ", "--simulate --monitor-state " + at("limit.state"));
+        EXPECT_EQ(big.status, 2);
+        EXPECT_NE(big.err.find("cannot save monitor state " + at("limit.state") + ": File too large"),
+                  std::string::npos)
+            << big.err;
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_EQ(e.path().filename().string().find("limit.state"), std::string::npos) << e.path();
+    }
     // A directory the technician may not write: the temporary file of a save cannot be made.
     const std::string drop = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const Outcome o = run_program("timeout 10 " + drop, "--simulate --monitor-state " + at("locked/new.state"));
