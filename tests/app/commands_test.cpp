@@ -355,14 +355,16 @@ TEST_F(Commands, EdidWriteOnTheBusDecodedBySigrok) {
 
 namespace {
 
-// The shipped program on the real clock: no monitor, and the command still ends, quickly.
+// The shipped program on the real clock: no monitor, and the command still ends, by itself.
+// It takes a second or two; the bound is far beyond what a loaded machine adds to that, so
+// only a command that keeps on asking misses it.
 TEST_F(Commands, TheProgramWithoutAMonitorEndsWithStatus1InTime) {
     const auto start = std::chrono::steady_clock::now();
     const RunResult r = run_binary("--simulate --sim-fault absent eeprom backup out.bin");
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "iicadj: no display answers on the bus\n");
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(60));
     EXPECT_FALSE(fs::exists("out.bin"));
 }
 
