@@ -186,6 +186,7 @@ protected:
 TEST_F(ShellE2E, MainScreenTextsAndColours) {
     auto s = start();
     reach_main_screen(*s);
+    wait_attrs(*s, {{0, 0, 0x71}, {3, 2, 0xAF}, {10, 10, 0x71}, {17, 23, 0x3A}});
     auto rows = s->screen();
     ASSERT_GE(rows.size(), 25u) << dump(*s);
     EXPECT_EQ(cols(rows[0], 0, 44), "#################<< IIC ADJUSTMENT  PROGRAM :");
