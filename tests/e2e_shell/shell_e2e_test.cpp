@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/tmux.h"
 
@@ -128,13 +129,6 @@ bool wait_attrs(TmuxSession& s, const std::vector<Cell>& cells) {
     });
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class ShellE2E : public ::testing::Test {
 protected:
     // iicadj between two snapshots of the tty modes; its pid in iicadj.pid.
@@ -147,8 +141,7 @@ protected:
         // The demo models, when the build made them, are in place before the program looks
         // for them, so start-up finds its model.
         dirs_.push_back(std::make_unique<ScratchDir>("iicadj-shell-e2e", ScratchDir::Enter::No));
-        std::error_code ec;
-        if (models_) fs::copy(IICADJ_DEMO_DIR, dirs_.back()->path(), fs::copy_options::recursive, ec);
+        copy_demo_models(dirs_.back()->path());
         auto s = std::make_unique<TmuxSession>(command(), cols, rows, "tmux-256color", dirs_.back()->str());
         EXPECT_TRUE(s->started());
         return s;
@@ -170,14 +163,14 @@ protected:
         return out;
     }
 
-    const bool models_ = fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK");
+    const bool models_ = demo_models_built();
     // Outlive the sessions: a test's session ends before the fixture does.
     std::vector<std::unique_ptr<ScratchDir>> dirs_;
 
     void expect_terminal_restored(TmuxSession& s) {
         // tmux reads the program's last output in its own time, maybe after the program ended.
         s.wait_until([&] { return s.pane_value("alternate_on") == "0" && s.pane_value("cursor_flag") == "1"; });
-        EXPECT_EQ(slurp(fs::path(s.workdir()) / "stty.before"), slurp(fs::path(s.workdir()) / "stty.after"));
+        EXPECT_EQ(text_of_file(fs::path(s.workdir()) / "stty.before"), text_of_file(fs::path(s.workdir()) / "stty.after"));
         EXPECT_EQ(s.pane_value("alternate_on"), "0");
         EXPECT_EQ(s.pane_value("cursor_flag"), "1");
     }

@@ -11,19 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string run(const std::string& cmd) {
     std::string out;
@@ -37,7 +31,7 @@ std::string run(const std::string& cmd) {
 
 // The process state letter from /proc: 'T' once it is stopped.
 char process_state(int pid) {
-    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = text_of_file("/proc/" + std::to_string(pid) + "/stat");
     const auto paren = stat.rfind(')');
     return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
@@ -63,9 +57,8 @@ protected:
                         : "stty -g > stty.before; " + run + "; s=$?; stty -g > stty.after; (exit $s)";
         // The demo models, when the build made them, are in place before the program looks
         // for them; without them it starts with a message that Enter passes.
-        const bool models = fs::exists(fs::path(IICADJ_DEMO_DIR) / "MNT.WRK");
-        std::error_code ec;
-        if (models) fs::copy(IICADJ_DEMO_DIR, scratch_.path(), fs::copy_options::recursive, ec);
+        const bool models = demo_models_built();
+        copy_demo_models(scratch_.path());
         s_ = std::make_unique<TmuxSession>(cmd, 80, 25, "tmux-256color", scratch_.str());
         ASSERT_TRUE(s_->started());
         for (int tries = 0; !models && tries < 3; ++tries) {
@@ -99,7 +92,7 @@ protected:
     }
     void expect_terminal_restored() {
         wait_main_screen();
-        EXPECT_EQ(slurp(dir() / "stty.before"), slurp(dir() / "stty.after"));
+        EXPECT_EQ(text_of_file(dir() / "stty.before"), text_of_file(dir() / "stty.after"));
         EXPECT_EQ(s_->pane_value("alternate_on"), "0");
         EXPECT_EQ(s_->pane_value("cursor_flag"), "1");
     }
@@ -115,7 +108,7 @@ TEST_P(EndingSignal, RestoresTheTerminalSavesTheStateAndEndsWithTheSignalsStatus
     ASSERT_EQ(kill(pid_, GetParam()), 0);
     EXPECT_EQ(s_->wait_exit(), 128 + GetParam());
     expect_terminal_restored();
-    EXPECT_NE(slurp(dir() / "monitor.state").find("eeprom AE 80"), std::string::npos) << "the state was not saved";
+    EXPECT_NE(text_of_file(dir() / "monitor.state").find("eeprom AE 80"), std::string::npos) << "the state was not saved";
     EXPECT_TRUE(hidden_files().empty()) << hidden_files().front();
 }
 
@@ -129,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
 TEST_F(SignalE2E, SuspendRestoresTheTerminalAndContinueDrawsTheScreenAgain) {
     start(true);
     const std::string tty = s_->pane_value("pane_tty");
-    const std::string outside = slurp(dir() / "stty.before");
+    const std::string outside = text_of_file(dir() / "stty.before");
     const std::string inside = run("stty -g -F " + tty);
     ASSERT_NE(inside, outside) << "the program's own modes look like the shell's";
     for (int round = 0; round < 2; ++round) {
@@ -168,7 +161,7 @@ TEST_F(SignalE2E, KilledRunKeepsTheStateOfItsLastChange) {
     ASSERT_TRUE(s_->wait_for("Your Monitor was degaussed")) << dump();
     ASSERT_EQ(kill(pid_, SIGKILL), 0);
     EXPECT_EQ(s_->wait_exit(), 128 + SIGKILL);
-    EXPECT_NE(slurp(dir() / "monitor.state").find("vcp 00 0000"), std::string::npos) << slurp(dir() / "monitor.state");
+    EXPECT_NE(text_of_file(dir() / "monitor.state").find("vcp 00 0000"), std::string::npos) << text_of_file(dir() / "monitor.state");
     EXPECT_TRUE(hidden_files().empty());
 }
 

@@ -15,26 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The demo models in dir, so that start-up goes straight to the main screen.
-void copy_demo(const ScratchDir& dir) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(IICADJ_DEMO_DIR, ec))
-        if (e.is_regular_file()) fs::copy(e.path(), dir / e.path().filename(), ec);
-}
 
 struct Refusal {
     const char* name;
@@ -53,7 +40,7 @@ TEST_P(StartupE2E, RefusedWithTheVideoMessageAndOneLineThatSaysWhy) {
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.wait_exit(), 1);
     EXPECT_TRUE(s.wait_for("Video must be in 80 column text mode."));
-    EXPECT_EQ(slurp(dir / "stderr.txt"), std::string(r.line) + "\n");
+    EXPECT_EQ(text_of_file(dir / "stderr.txt"), std::string(r.line) + "\n");
     EXPECT_EQ(s.pane_value("alternate_on"), "0");
 }
 
@@ -76,25 +63,25 @@ TEST(StartupNoTty, InputThatIsNotATerminalIsRefused) {
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_EQ(slurp(dir / "stdout.txt"), "\n\tVideo must be in 80 column text mode.\n");
-    EXPECT_EQ(slurp(dir / "stderr.txt"), "iicadj: standard input is not a terminal: start iicadj in a terminal window\n");
+    EXPECT_EQ(text_of_file(dir / "stdout.txt"), "\n\tVideo must be in 80 column text mode.\n");
+    EXPECT_EQ(text_of_file(dir / "stderr.txt"), "iicadj: standard input is not a terminal: start iicadj in a terminal window\n");
 }
 
 TEST(StartupFallback, XtermLikeNameWithoutAnEntryRunsAndSaysSoAtTheExit) {
     ScratchDir dir("iicadj-startup", ScratchDir::Enter::No);
-    copy_demo(dir);
+    copy_demo_models(dir.path());
     TmuxSession s(std::string("TERM=xterm-no-such-emulator ") + IICADJ_BINARY + " --simulate 2> stderr.txt", 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for("MENU Move"));
-    EXPECT_EQ(slurp(dir / "stderr.txt"), "");  // nothing while the screen is up
+    EXPECT_EQ(text_of_file(dir / "stderr.txt"), "");  // nothing while the screen is up
     s.keys({"Left", "Enter"});
     ASSERT_TRUE(s.wait_for("  QUIT  "));
     s.keys({"Enter"});
     ASSERT_TRUE(s.wait_for("EXIT ADJUSTMENT"));
     s.keys({"y"});
     EXPECT_EQ(s.wait_exit(), 1);
-    EXPECT_EQ(slurp(dir / "stderr.txt"),
+    EXPECT_EQ(text_of_file(dir / "stderr.txt"),
               "iicadj: no terminfo entry for TERM=xterm-no-such-emulator; xterm-256color's was used instead\n");
 }
 
@@ -167,7 +154,7 @@ private:
 
 TEST(StartupGrow, XtermAskedOnceToGrowStartsWhenItDoes) {
     ScratchDir dir("iicadj-startup", ScratchDir::Enter::No);
-    copy_demo(dir);
+    copy_demo_models(dir.path());
     GrowingTerminal t(dir);
     EXPECT_TRUE(t.read_until("IIC ADJUSTMENT", true)) << t.output;
     EXPECT_EQ(t.requests(), 1);
@@ -200,7 +187,7 @@ class CharsetE2E : public ::testing::TestWithParam<Charset> {};
 TEST_P(CharsetE2E, MainScreenInTheGlyphsTheTerminalHas) {
     const Charset& c = GetParam();
     ScratchDir dir("iicadj-charset", ScratchDir::Enter::No);
-    copy_demo(dir);
+    copy_demo_models(dir.path());
     TmuxSession s(std::string("env ") + c.env + " " + IICADJ_BINARY + " --simulate " + c.args, 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());

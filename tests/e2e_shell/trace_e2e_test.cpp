@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 #include "support/tmux.h"
@@ -16,13 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The part of a trace after its header: the header carries the date of the run.
 std::string body(const std::string& vcd) {
@@ -36,9 +30,7 @@ protected:
     std::unique_ptr<TmuxSession> start(const std::string& before_exec, const std::string& args) {
         dirs_.push_back(std::make_unique<ScratchDir>("iicadj-trace-e2e", ScratchDir::Enter::No));
         const ScratchDir& dir = *dirs_.back();
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(IICADJ_DEMO_DIR, ec))
-            if (e.is_regular_file()) fs::copy(e.path(), dir / e.path().filename(), ec);
+        copy_demo_models(dir.path());
         const std::string cmd = "sh -c '" + before_exec + " echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
                                 " --simulate " + args + " 2> stderr.txt'";
         auto s = std::make_unique<TmuxSession>(cmd, 80, 25, "tmux-256color", dir.str());
@@ -89,7 +81,7 @@ TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKey
     const DecodedBus after = decode_i2c_trace(path.string());
     ASSERT_TRUE(after.ok) << after.error;
     EXPECT_EQ(after.transfers.size(), 2u);
-    const std::string killed_trace = slurp(path);
+    const std::string killed_trace = text_of_file(path);
     EXPECT_NE(killed_trace.find("$date "), std::string::npos);
     EXPECT_NE(killed_trace.find("$version iicadj "), std::string::npos);
 
@@ -97,7 +89,7 @@ TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKey
     degauss(*again);
     quit(*again);
     EXPECT_EQ(again->wait_exit(), 1);
-    std::string full = body(slurp(fs::path(again->workdir()) / "t.vcd"));
+    std::string full = body(text_of_file(fs::path(again->workdir()) / "t.vcd"));
     // The closing instant is what the killed run could not write.
     ASSERT_TRUE(full.ends_with("\n"));
     const std::string without_end = full.substr(0, full.rfind('#'));
@@ -121,7 +113,7 @@ TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKey
 TEST_F(TraceE2E, TraceOnAFullDiskIsRefusedBeforeTheScreen) {
     auto s = start("", "--trace /dev/full");
     EXPECT_EQ(s->wait_exit(), 2);
-    EXPECT_EQ(slurp(fs::path(s->workdir()) / "stderr.txt"),
+    EXPECT_EQ(text_of_file(fs::path(s->workdir()) / "stderr.txt"),
               "iicadj: cannot write trace /dev/full: No space left on device\n");
 }
 
@@ -153,7 +145,7 @@ TEST_F(TraceE2E, TraceThatCanNoLongerBeWrittenIsReportedAtExitAndTheRunGoesOn) {
         s->settle();
         quit(*s);
         EXPECT_EQ(s->wait_exit(), 2);
-        const std::string err = slurp(fs::path(s->workdir()) / "stderr.txt");
+        const std::string err = text_of_file(fs::path(s->workdir()) / "stderr.txt");
         EXPECT_NE(err.find(std::string(c.error) + "; the trace is incomplete"), std::string::npos) << err;
     }
 }

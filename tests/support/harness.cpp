@@ -89,11 +89,6 @@ std::string hex_byte(unsigned v) {
     return b;
 }
 
-std::string text_of_file(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 std::string row_text(int y, int from, int to) {
     std::string s;
     for (int x = from; x <= to; ++x) s.push_back(static_cast<char>(cell_at(x, y).ch));

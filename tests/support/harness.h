@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "support/files.h"
 
 // Thrown when the system waits for a key and the script has none left.
 struct ScriptExhausted {};
@@ -117,9 +118,6 @@ KeyCode key_of_char(char c);
 
 // Two upper-case hexadecimal digits of a byte (the low 8 bits of v).
 std::string hex_byte(unsigned v);
-// The whole of a file as text; empty when it cannot be read.
-std::string text_of_file(const std::filesystem::path& path);
-
 // The screen as text, one line per row, with glyphs as code page 437 bytes.
 std::string screen_dump();
 std::string row_text(int y, int from = 0, int to = 79);  // bytes of row y, columns from..to
