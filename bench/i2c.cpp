@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <memory>
 
 #include "app/backends.h"
@@ -28,10 +27,10 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/syscalls.h"
+#include "queued_keys.h"
+#include "transfer_waits.h"
 
 namespace {
-
-constexpr double kEdidWaitsMs = 505;  // presence check, 8 x 50 after the writes, 100 before the read
 
 AppOptions wiring(bool over_i2c) {
     AppOptions opts;
@@ -92,20 +91,6 @@ void BM_SetVcpSeamOnly(benchmark::State& state) {
     set_clock(nullptr);
 }
 BENCHMARK(BM_SetVcpSeamOnly);
-
-class QueuedKeys final : public KeySource {
-public:
-    void push(KeyCode k) { keys_.push_back(k); }
-    bool wait_key(int) override { return !keys_.empty(); }
-    KeyCode take_key() override {
-        KeyCode k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-
-private:
-    std::deque<KeyCode> keys_;
-};
 
 void BM_EdidWriteVerify(benchmark::State& state) {
     set_clock(nullptr);

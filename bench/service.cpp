@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 
 #include "platform/port_registers.h"
@@ -21,27 +20,12 @@
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
 #include "support/pty.h"
+#include "queued_keys.h"
+#include "transfer_waits.h"
 
 namespace {
 
-class QueuedKeys final : public KeySource {
-public:
-    void push(KeyCode k) { keys_.push_back(k); }
-    bool wait_key(int) override { return !keys_.empty(); }
-    KeyCode take_key() override {
-        KeyCode k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-
-private:
-    std::deque<KeyCode> keys_;
-};
-
 constexpr KeyCode kKeyY = 0x1559;
-constexpr double kEdidWaitsMs = 505;     // presence check, 8 x 50 after the writes, 100 before the read
-constexpr double kInitWaitsMs = 3205;    // presence check, 64 x 50 after the writes
-constexpr double kReadoutWaitsMs = 405;  // presence check, 4 x 100 before the reads
 
 template <typename Command>
 void run_against_monitor(benchmark::State& state, Command command, std::initializer_list<KeyCode> keys,

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "transfer_waits.h"
+
 namespace {
 
 constexpr int kCols = 80;
@@ -136,10 +138,6 @@ void BM_PulldownOpenCloseBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_PulldownOpenCloseBytes)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The mandated waits: the presence check (5 ms), then 4 x 100 ms before the reads; for the
-// EDID, the presence check, 8 x 50 ms after the writes and 100 ms before the read-back.
-constexpr double kReadoutWaitsMs = 405;
-constexpr double kEdidWaitsMs = 505;
 constexpr const char* kRight = "\x1b[C";
 // Longer than any silent wait inside a screen (the EDID's last settle and read pause: 150 ms).
 constexpr int kScreenQuietMs = 400;
