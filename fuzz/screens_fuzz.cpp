@@ -34,6 +34,7 @@
 #include "shell/textscreen.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
+#include "support/rooms.h"
 
 namespace fs = std::filesystem;
 
@@ -169,20 +170,6 @@ struct Scratch {
     ThrowingExit exit;
 };
 
-void reset_rooms() {
-    screen_reset();
-    keyboard_reset();
-    set_screen_view(nullptr);
-    set_syscalls(nullptr);
-    lpt_reset();
-    i2c_reset();
-    bus_transport_reset();
-    mkeycheck_reset();
-    menu_reset();
-    adjust_state_reset();
-    model_reset();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -192,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path home = fs::current_path();
     fs::current_path(scratch.work);
 
-    reset_rooms();
+    reset_system_state();
     SimMonitor monitor;
     VirtualPort port(monitor);
     set_port_backend(&port);

@@ -116,21 +116,6 @@ std::string screen_dump() {
     return out + cur;
 }
 
-void reset_system_state() {
-    screen_reset();
-    keyboard_reset();
-    set_screen_view(nullptr);
-    set_port_backend(nullptr);
-    set_syscalls(nullptr);
-    lpt_reset();
-    i2c_reset();
-    bus_transport_reset();
-    mkeycheck_reset();
-    menu_reset();
-    adjust_state_reset();
-    model_reset();
-}
-
 void SystemTest::SetUp() {
     reset_system_state();
     set_key_source(&keys_);

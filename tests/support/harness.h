@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "support/files.h"
+#include "support/rooms.h"
 
 // Thrown when the system waits for a key and the script has none left.
 struct ScriptExhausted {};
@@ -124,9 +125,6 @@ std::string row_text(int y, int from = 0, int to = 79);  // bytes of row y, colu
 std::uint8_t attr_at(int x, int y);
 std::uint8_t char_at(int x, int y);
 
-// Puts every room's state back as at program start: screen, keyboard, menus, key reader,
-// adjustment state, model record and work name, printer-port shadow, port backend, view.
-void reset_system_state();
 
 // Base fixture: installs the test backends on a system reset to its start state, so the
 // cases of one program pass in any order within one process.
