@@ -1,15 +1,12 @@
 #include "editors/editors.h"
 
+#include "platform/box_glyphs.h"
 #include "platform/screen.h"
 #include "shell/textscreen.h"
 
 namespace {
-// Code page 437 single-line box characters.
-constexpr std::uint8_t kHorizontal = 0xC4;
-constexpr std::uint8_t kVertical = 0xB3;
-constexpr std::uint8_t kTopLeft = 0xDA, kTopTee = 0xC2, kTopRight = 0xBF;
-constexpr std::uint8_t kLeftTee = 0xC3, kCross = 0xC5, kRightTee = 0xB4;
-constexpr std::uint8_t kBottomLeft = 0xC0, kBottomTee = 0xC1, kBottomRight = 0xD9;
+using cp437::kSingleH, cp437::kSingleV, cp437::kSingleTL, cp437::kSingleTR, cp437::kSingleBL, cp437::kSingleBR;
+using cp437::kTeeLeft, cp437::kTeeRight, cp437::kTeeTop, cp437::kTeeBottom, cp437::kCross;
 
 // Screen column of column boundary k.
 int boundary_x(int x, int k, const std::int16_t* xarray) { return x + column_offset(k, xarray) - 1; }
@@ -28,7 +25,7 @@ void rule(int x, int row, int xnum, const std::int16_t* xarray, std::uint8_t lef
     GotoXY(x, row);
     put_char(left);
     for (int k = 0; k < xnum; ++k) {
-        for (int i = 0; i < xarray[k]; ++i) put_char(kHorizontal);
+        for (int i = 0; i < xarray[k]; ++i) put_char(kSingleH);
         put_char(joint);
     }
     GotoXY(boundary_x(x, xnum, xarray), row);
@@ -43,7 +40,7 @@ int column_offset(int k, const std::int16_t* xarray) {
 }
 
 void Text_Fline(int x, int y, int xnum, const std::int16_t* xarray) {
-    rule(x, y, xnum, xarray, kTopLeft, kTopTee, kTopRight);
+    rule(x, y, xnum, xarray, kSingleTL, kTeeTop, kSingleTR);
 }
 
 void Text_Mline(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {
@@ -52,15 +49,15 @@ void Text_Mline(int x, int y, int xnum, int ynum, const std::int16_t* xarray, co
         for (int r = 1; r <= yarray[band]; ++r) {
             for (int k = 0; k <= xnum; ++k) {
                 GotoXY(boundary_x(x, k, xarray), top + r);
-                put_char(kVertical);
+                put_char(kSingleV);
             }
         }
-        rule(x, boundary_y(y, band + 1, yarray), xnum, xarray, kLeftTee, kCross, kRightTee);
+        rule(x, boundary_y(y, band + 1, yarray), xnum, xarray, kTeeLeft, kCross, kTeeRight);
     }
 }
 
 void Text_Eline(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {
-    rule(x, boundary_y(y, ynum, yarray), xnum, xarray, kBottomLeft, kBottomTee, kBottomRight);
+    rule(x, boundary_y(y, ynum, yarray), xnum, xarray, kSingleBL, kTeeBottom, kSingleBR);
 }
 
 void Text_Tag(int x, int y, int xnum, int ynum, const std::int16_t* xarray, const std::int16_t* yarray) {

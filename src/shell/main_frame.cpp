@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/box_glyphs.h"
 #include "platform/screen.h"
 #include "shell/textscreen.h"
 
 namespace {
-constexpr std::uint8_t kDoubleH = 0xCD;
+using cp437::kDoubleH;
 
 constexpr std::uint8_t kAttrShade = 0x71;
 constexpr std::uint8_t kAttrTitle = 0x75;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/files.h"
+#include "platform/box_glyphs.h"
 #include "platform/exit.h"
 #include "platform/keyboard.h"
 #include "shell/help.h"
@@ -42,8 +43,7 @@ constexpr std::uint8_t kAttrBarLit = 0xAF;
 constexpr std::uint8_t kAttrItemLit = 0xDF;
 constexpr std::uint8_t kAttrItemChosen = 0x5F;
 
-constexpr std::uint8_t kDoubleH = 0xCD, kDoubleV = 0xBA;
-constexpr std::uint8_t kDoubleTL = 0xC9, kDoubleTR = 0xBB, kDoubleBL = 0xC8, kDoubleBR = 0xBC;
+using cp437::kDoubleH, cp437::kDoubleV, cp437::kDoubleTL, cp437::kDoubleTR, cp437::kDoubleBL, cp437::kDoubleBR;
 
 
 using pc::kBlue;

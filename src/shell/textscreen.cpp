@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/box_glyphs.h"
 #include "platform/exit.h"
 #include "platform/keyboard.h"
 
@@ -17,11 +18,9 @@ void mkeycheck_reset() {
 }
 
 namespace {
-constexpr std::uint8_t kDoubleH = 0xCD, kDoubleV = 0xBA;
-constexpr std::uint8_t kDoubleTL = 0xC9, kDoubleTR = 0xBB, kDoubleBL = 0xC8, kDoubleBR = 0xBC;
-constexpr std::uint8_t kSingleH = 0xC4, kSingleV = 0xB3;
-constexpr std::uint8_t kSingleTL = 0xDA, kSingleTR = 0xBF, kSingleBL = 0xC0, kSingleBR = 0xD9;
-constexpr std::uint8_t kTeeLeft = 0xC3, kTeeRight = 0xB4;
+using cp437::kDoubleH, cp437::kDoubleV, cp437::kDoubleTL, cp437::kDoubleTR, cp437::kDoubleBL, cp437::kDoubleBR;
+using cp437::kSingleH, cp437::kSingleV, cp437::kSingleTL, cp437::kSingleTR, cp437::kSingleBL, cp437::kSingleBR;
+using cp437::kTeeLeft, cp437::kTeeRight;
 
 void put_at(int x, int y, std::uint8_t ch) {
     GotoXY(x, y);
