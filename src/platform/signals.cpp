@@ -36,6 +36,10 @@ bool default_does_not_end(int sig) {
     }
 }
 
+// The signals the handlers take: those whose default ends the process, less the ones the C
+// library keeps for itself between the classic set and the real-time ones.
+bool taken_signal(int sig) { return !default_does_not_end(sig) && !(sig > SIGSYS && sig < SIGRTMIN); }
+
 bool is_crash_signal(int sig) {
     for (int s : kCrashSignals)
         if (s == sig) return true;
@@ -225,8 +229,7 @@ Handlers g_handlers = Handlers::None;
 void install_fatal_signal_handlers() {
     if (g_handlers == Handlers::Screens) return;
     for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
-        if (default_does_not_end(sig)) continue;
-        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        if (!taken_signal(sig)) continue;
         if (is_crash_signal(sig))
             install(sig, on_crash);
         else
@@ -241,8 +244,7 @@ void install_fatal_signal_handlers() {
 void install_command_signal_handlers() {
     if (g_handlers != Handlers::None) return;
     for (int sig = 1; sig < kMaxSignal && sig <= SIGRTMAX; ++sig) {
-        if (default_does_not_end(sig)) continue;
-        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        if (!taken_signal(sig)) continue;
         install(sig, on_command_signal);
     }
     g_handlers = Handlers::Command;
