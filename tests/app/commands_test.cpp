@@ -376,8 +376,8 @@ TEST_F(Commands, FileSizeLimitIsAFileThatCannotBeWrittenNotASignal) {
         const char* args;
         const char* error;
     } cases[] = {
-        {"--simulate eeprom dump -o dump.txt", "iicadj: cannot write dump.txt\n"},
-        {"--simulate --trace t.vcd eeprom backup -",
+        {"--simulate eeprom dump --block A8 -o dump.txt", "iicadj: cannot write dump.txt\n"},
+        {"--simulate --trace t.vcd edid read",
          "iicadj: cannot write trace t.vcd: File too large; the trace is incomplete\n"},
     };
     std::vector<std::string> before;
