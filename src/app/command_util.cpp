@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "bus/transport.h"
 #include "model/safe_file.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 
 namespace {
 constexpr unsigned kPresenceRetryMs = 50;  // between presence checks, as the screens wait
@@ -53,15 +53,8 @@ bool wait_for_display() {
 }
 
 bool parse_byte(std::string_view text, std::uint8_t& out) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty()) return false;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size() || value > 0xFF) return false;
+    long value = 0;
+    if (!parse_number(text, 0, 0xFF, value)) return false;
     out = static_cast<std::uint8_t>(value);
     return true;
 }
@@ -159,10 +152,10 @@ int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8
 }
 
 bool parse_block(std::string_view text, std::uint8_t& block) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.size() != 2 || ec != std::errc{} || end != text.data() + text.size()) return false;
+    // Blocks are written with both digits: A8, AA, AC, AE (0x allowed in front).
+    const std::string_view digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
+    long value = 0;
+    if (digits.size() != 2 || !parse_hex(text, 0, 0xFF, value)) return false;
     for (int n = 0; n < kEepromBlocks; ++n)
         if (value == eeprom_block(n)) {
             block = eeprom_block(n);

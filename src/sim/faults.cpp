@@ -1,7 +1,8 @@
 #include "sim/faults.h"
 
+#include "platform/number_text.h"
+
 #include <array>
-#include <charconv>
 
 namespace {
 
@@ -10,33 +11,6 @@ constexpr int kMaxFrameByte = 127 + 4;  // address, source, length, 127 payload 
 constexpr int kBlockBytes = 128;
 constexpr int kHelpIndent = 4;
 constexpr int kHelpColumn = 19;  // where the explanation starts
-
-// A number in decimal, or in hexadecimal with 0x.
-bool parse_number(std::string_view text, long lo, long hi, long& out) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty()) return false;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size()) return false;
-    if (value < lo || value > hi) return false;
-    out = value;
-    return true;
-}
-
-// A byte value written in hexadecimal, 0x allowed in front: "80", "0x80", "ff".
-bool parse_hex(std::string_view text, long lo, long hi, long& out) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.empty() || text.size() > 2) return false;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < lo || value > hi) return false;
-    out = value;
-    return true;
-}
 
 // Splits "A:B" into its parts; second is empty when there is no colon.
 bool split_pair(std::string_view text, std::string_view& first, std::string_view& second) {
