@@ -8,12 +8,12 @@
 #include <string>
 
 #include "adjust/adjust.h"
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/term_view.h"
+#include "platform/os/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/term/term_view.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
 #include "support/pty.h"

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "platform/port_registers.h"
-#include "platform/clock.h"
+#include "bus/line/i2c.h"
+#include "platform/hw/port_registers.h"
+#include "platform/os/clock.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
 

@@ -17,16 +17,16 @@
 #include <memory>
 
 #include "app/backends.h"
-#include "app/options.h"
+#include "cli/options.h"
 #include "bus/frames.h"
 #include "bus/i2c_dev_transport.h"
 #include "bus/transport.h"
 #include "eeprom/eeprom.h"
-#include "platform/clock.h"
-#include "platform/i2c_dev.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/syscalls.h"
+#include "platform/os/clock.h"
+#include "platform/hw/i2c_dev.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/hw/syscalls.h"
 #include "queued_keys.h"
 #include "transfer_waits.h"
 

@@ -3,7 +3,7 @@
 // on a person.
 #include <deque>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 class QueuedKeys final : public KeySource {
 public:

@@ -9,13 +9,13 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 #include "eeprom/eeprom.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/term_view.h"
+#include "platform/os/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/term/term_view.h"
 #include "service/service.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bus/frames.h"
-#include "platform/clock.h"
-#include "platform/port_registers.h"
+#include "platform/os/clock.h"
+#include "platform/hw/port_registers.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
 #include "sim/virtual_port.h"

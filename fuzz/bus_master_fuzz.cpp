@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "bus/lpt.h"
-#include "platform/port_registers.h"
-#include "platform/clock.h"
+#include "bus/line/i2c.h"
+#include "bus/line/lpt.h"
+#include "platform/hw/port_registers.h"
+#include "platform/os/clock.h"
 
 namespace {
 

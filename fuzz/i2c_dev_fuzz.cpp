@@ -14,13 +14,13 @@
 #include <cstring>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "bus/i2c_dev_transport.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"
-#include "platform/clock.h"
-#include "platform/i2c_dev.h"
-#include "platform/syscalls.h"
+#include "platform/os/clock.h"
+#include "platform/hw/i2c_dev.h"
+#include "platform/hw/syscalls.h"
 
 namespace {
 

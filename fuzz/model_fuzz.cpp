@@ -13,10 +13,10 @@
 
 #include "model/files.h"
 #include "model/names.h"
-#include "platform/clock.h"
-#include "platform/exit.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/os/clock.h"
+#include "platform/os/exit.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "adjust/state.h"
 #include "bus/frames.h"
 #include "model/files.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace {
 constexpr unsigned kConfirmWaitMs = 150;

@@ -2,8 +2,8 @@
 
 #include "adjust/state.h"
 #include "model/sfd.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 constexpr int kEighthsPerCell = 8;

@@ -2,7 +2,7 @@
 // The bar of one adjustment item and the key handler that changes it.
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 // Where the bars stand: the value in columns 37 to 39, the 30-cell bar from column 42, the
 // item title from column 52 on the row above; the item at position p has its bar on row 8 + 2p.

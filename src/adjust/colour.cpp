@@ -5,8 +5,8 @@
 #include "adjust/state.h"
 #include "bus/frames.h"
 #include "model/files.h"
-#include "platform/clock.h"
-#include "shell/dialogs.h"
+#include "platform/os/clock.h"
+#include "shell/screen/dialogs.h"
 
 namespace {
 constexpr std::int8_t kPromptX = 30, kPromptY = 18;

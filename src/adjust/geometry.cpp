@@ -6,8 +6,8 @@
 #include "bus/frames.h"
 #include "model/files.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "shell/dialogs.h"
+#include "platform/os/clock.h"
+#include "shell/screen/dialogs.h"
 
 namespace {
 constexpr std::int8_t kPromptX = 30, kPromptY = 18;

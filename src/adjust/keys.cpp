@@ -3,8 +3,8 @@
 #include "adjust/bars.h"
 #include "adjust/state.h"
 #include "model/sfd.h"
-#include "platform/display.h"
-#include "shell/textscreen.h"
+#include "platform/pc/display.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 using namespace adjkey;

@@ -5,11 +5,11 @@
 #include "adjust/bars.h"
 #include "adjust/state.h"
 #include "bus/frames.h"
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/os/clock.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 constexpr int kBoxLeft = 32;

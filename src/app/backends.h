@@ -2,7 +2,7 @@
 // Wiring of the platform backends for a real run.
 #include <memory>
 
-#include "app/options.h"
+#include "cli/options.h"
 
 // The printer-port backend chosen by the options (ppdev, or the simulated monitor),
 // installed for the life of the object. A port that cannot be opened or claimed leaves the

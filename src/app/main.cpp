@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "app/backends.h"
-#include "app/commands.h"
-#include "app/options.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
-#include "shell/app.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "platform/os/signals.h"
+#include "platform/term/terminal.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
     AppOptions opts;

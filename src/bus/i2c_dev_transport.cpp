@@ -3,9 +3,9 @@
 #include <array>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "platform/clock.h"
-#include "platform/i2c_dev.h"
+#include "bus/line/i2c.h"
+#include "platform/os/clock.h"
+#include "platform/hw/i2c_dev.h"
 
 namespace {
 constexpr std::uint8_t kDisplayAddress = kDisplayWrite >> 1;  // 0x37

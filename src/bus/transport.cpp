@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bus/line_transport.h"
+#include "bus/line/line_transport.h"
 
 namespace {
 LineTransport g_line;

@@ -6,10 +6,10 @@
 #include "editors/table_edit.h"
 #include "model/files.h"
 #include "model/sfd.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "shell/dialogs.h"
-#include "shell/textscreen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/dialogs.h"
+#include "shell/screen/textscreen.h"
 
 using namespace table_edit;
 

@@ -1,6 +1,6 @@
 #include "editors/editors.h"
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace {
 constexpr std::uint8_t kBackgroundBits = 0xF0;  // background colour and blink

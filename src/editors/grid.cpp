@@ -1,8 +1,8 @@
 #include "editors/editors.h"
 
-#include "platform/box_glyphs.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/pc/box_glyphs.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 using cp437::kSingleH, cp437::kSingleV, cp437::kSingleTL, cp437::kSingleTR, cp437::kSingleBL, cp437::kSingleBR;

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "editors/editors.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 constexpr int kMaxLen = 14;                // longest field; the buffer keeps one more for its end

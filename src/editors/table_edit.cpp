@@ -1,8 +1,8 @@
 #include "editors/table_edit.h"
 
 #include "editors/editors.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 namespace table_edit {
 namespace {

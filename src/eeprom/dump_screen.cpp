@@ -1,7 +1,7 @@
 #include "eeprom/dump_screen.h"
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 
 void show_progress() { display_progress(); }
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
 #include "eeprom/transfer.h"
 #include "model/sfd.h"
-#include "platform/screen.h"
-#include "shell/textscreen.h"
-#include "platform/pc_colours.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
+#include "platform/pc/pc_colours.h"
 
 namespace {
 

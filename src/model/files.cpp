@@ -8,10 +8,10 @@
 
 #include "model/names.h"
 #include "model/safe_file.h"
-#include "platform/screen.h"
-#include "shell/dialogs.h"
-#include "shell/main_frame.h"
-#include "shell/textscreen.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/dialogs.h"
+#include "shell/screen/main_frame.h"
+#include "shell/screen/textscreen.h"
 
 SFD FDATA{};
 char workname[kWorkNameMax + 1] = "";

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/os/atomic_file.h"
 
 // Saves `bytes` as the whole contents of the file `name` of the current directory. False on
 // any failure, and then nothing is written:

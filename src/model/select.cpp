@@ -13,10 +13,10 @@
 #include "model/files.h"
 #include "model/names.h"
 #include "model/safe_file.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "shell/dialogs.h"
-#include "shell/textscreen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/dialogs.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstdint>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "bus/line/i2c.h"
+#include "platform/os/clock.h"
+#include "platform/pc/keyboard.h"
 #include "service/service.h"
 #include "service/service_window.h"
-#include "shell/textscreen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 

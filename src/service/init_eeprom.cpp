@@ -1,12 +1,12 @@
 // EEPROM initialisation: one block or all four filled with 0xFF, sixteen bytes a frame.
 #include <cstdint>
 
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "bus/memory_frame.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
-#include "shell/textscreen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 

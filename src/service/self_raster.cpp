@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "bus/memory_frame.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
-#include "shell/dialogs.h"
-#include "shell/textscreen.h"
+#include "shell/screen/dialogs.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "service/service_window.h"
 
-#include "platform/screen.h"
-#include "shell/textscreen.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
 
 using namespace service_colours;
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/keyboard.h"
-#include "platform/pc_colours.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pc_colours.h"
 
 namespace service_keys {
 inline constexpr int kYes = 'Y';  // mkeycheck upper-cases, so 'y' counts too

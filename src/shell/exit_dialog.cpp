@@ -1,10 +1,10 @@
 // The QUIT command: confirm with 'Y' to end the program, Esc to go back to the menu.
-#include "platform/exit.h"
-#include "shell/app.h"
+#include "platform/os/exit.h"
+#include "shell/startup.h"
 #include "shell/help.h"
-#include "shell/textscreen.h"
-#include "platform/pc_colours.h"
-#include "platform/keyboard.h"
+#include "shell/screen/textscreen.h"
+#include "platform/pc/pc_colours.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 using namespace pc;

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "platform/screen.h"
-#include "shell/textscreen.h"
-#include "platform/pc_colours.h"
+#include "platform/pc/screen.h"
+#include "shell/screen/textscreen.h"
+#include "platform/pc/pc_colours.h"
 
 namespace {
 

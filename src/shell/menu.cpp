@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "model/files.h"
-#include "platform/box_glyphs.h"
-#include "platform/exit.h"
-#include "platform/keyboard.h"
+#include "platform/pc/box_glyphs.h"
+#include "platform/os/exit.h"
+#include "platform/pc/keyboard.h"
 #include "shell/help.h"
-#include "shell/main_frame.h"
-#include "shell/textscreen.h"
-#include "platform/pc_colours.h"
+#include "shell/screen/main_frame.h"
+#include "shell/screen/textscreen.h"
+#include "platform/pc/pc_colours.h"
 
 std::array<menu_frame, kMenuSlots> frame{};
 

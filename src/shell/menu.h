@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 struct menu_frame {
     std::int16_t startx = 0;

@@ -1,6 +1,6 @@
 #include "sim/faults.h"
 
-#include "platform/number_text.h"
+#include "platform/os/number_text.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/unique_fd.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/unique_fd.h"
 
 namespace {
 constexpr int kBytesPerLine = 16;

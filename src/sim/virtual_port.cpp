@@ -1,8 +1,8 @@
 #include "sim/virtual_port.h"
 
-#include "platform/port_registers.h"
-#include "platform/clock.h"
-#include "platform/vcd_trace.h"
+#include "platform/hw/port_registers.h"
+#include "platform/os/clock.h"
+#include "platform/hw/vcd_trace.h"
 
 namespace {
 // The monitor reacts to a line change by changing its own pulls, which may change a line

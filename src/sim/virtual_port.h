@@ -5,7 +5,7 @@
 // the reserved bits 0 to 2 as 1 and the other printer inputs (bits 5 and 7) as 0.
 #include <cstdint>
 
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 #include "sim/monitor.h"
 
 class VcdTrace;

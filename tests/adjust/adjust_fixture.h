@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "adjust/state.h"
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 #include "model/files.h"
 #include "model/sfd.h"
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
 #include "support/harness.h"

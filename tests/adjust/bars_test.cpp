@@ -3,7 +3,7 @@
 
 #include "adjust/bars.h"
 #include "adjust_fixture.h"
-#include "shell/textscreen.h"
+#include "shell/screen/textscreen.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "bus/lpt.h"
-#include "platform/keyboard.h"
+#include "bus/line/i2c.h"
+#include "bus/line/lpt.h"
+#include "platform/pc/keyboard.h"
 #include "support/sim_bus.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"
-#include "platform/i2c_dev.h"
-#include "platform/syscalls.h"
+#include "platform/hw/i2c_dev.h"
+#include "platform/hw/syscalls.h"
 #include "sim/kernel_i2c.h"
 #include "support/sim_bus.h"
 #include "support/scratch_dir.h"

@@ -5,7 +5,7 @@
 
 #include "editors/editors.h"
 #include "editor_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 int value_x(int n) { return 13 + 5 * (n % 13); }

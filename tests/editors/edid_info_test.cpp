@@ -9,7 +9,7 @@
 
 #include "editors/editors.h"
 #include "editor_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 int byte_x(int n) { return 13 + 4 * (n % 16); }

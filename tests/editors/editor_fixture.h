@@ -16,7 +16,7 @@
 
 #include "model/files.h"
 #include "model/sfd.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "support/harness.h"
 #include "support/scratch_dir.h"
 

@@ -3,7 +3,7 @@
 
 #include "editors/editors.h"
 #include "editor_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 constexpr int kX = 20, kY = 6;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "eeprom/eeprom.h"
-#include "platform/clock.h"
-#include "platform/term_view.h"
-#include "shell/main_frame.h"
+#include "platform/os/clock.h"
+#include "platform/term/term_view.h"
+#include "shell/screen/main_frame.h"
 #include "support/pty.h"
 #include "service/service_test.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "model/files.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/os/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "support/harness.h"
 #include "support/scratch_dir.h"
 

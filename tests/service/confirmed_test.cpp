@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "service/service.h"
 #include "service/service_test.h"
 

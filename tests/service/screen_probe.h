@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/os/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "support/harness.h"
 
 using Cells = std::array<Cell, screen_geom::kCells>;

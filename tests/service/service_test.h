@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/port_registers.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/hw/port_registers.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "service/screen_probe.h"
 #include "support/harness.h"
 #include "support/sim_bus.h"

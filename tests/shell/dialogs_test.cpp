@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "shell/dialogs.h"
+#include "platform/os/clock.h"
+#include "shell/screen/dialogs.h"
 #include "shell_fixture.h"
 
 namespace {

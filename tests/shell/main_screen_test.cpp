@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/files.h"
-#include "shell/app.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 #include "support/scratch_dir.h"
 

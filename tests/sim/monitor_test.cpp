@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
+#include "bus/line/i2c.h"
 #include "sim/monitor_state.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "bus/frames.h"
-#include "bus/i2c.h"
-#include "platform/clock.h"
+#include "bus/line/i2c.h"
+#include "platform/os/clock.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"
 

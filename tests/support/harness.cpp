@@ -4,16 +4,16 @@
 #include <iterator>
 
 #include "adjust/state.h"
-#include "bus/i2c.h"
-#include "bus/lpt.h"
+#include "bus/line/i2c.h"
+#include "bus/line/lpt.h"
 #include "bus/transport.h"
-#include "platform/port_registers.h"
+#include "platform/hw/port_registers.h"
 #include "model/files.h"
-#include "platform/display.h"
-#include "platform/keydecode.h"
-#include "platform/syscalls.h"
+#include "platform/pc/display.h"
+#include "platform/term/keydecode.h"
+#include "platform/hw/syscalls.h"
 #include "shell/menu.h"
-#include "shell/textscreen.h"
+#include "shell/screen/textscreen.h"
 
 void ScriptedKeys::push(KeyCode k, Check before) {
     if (before) check(std::move(before));

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/exit.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/os/clock.h"
+#include "platform/os/exit.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "support/files.h"
 #include "support/rooms.h"
 

@@ -12,8 +12,8 @@
 #include <clocale>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/term_view.h"
+#include "platform/pc/display.h"
+#include "platform/term/term_view.h"
 
 PtyTerminal::PtyTerminal(int cols, int rows, const char* term_type, const char* locale) {
     std::setlocale(LC_CTYPE, locale);

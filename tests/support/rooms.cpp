@@ -1,18 +1,18 @@
 #include "support/rooms.h"
 
 #include "adjust/state.h"
-#include "bus/i2c.h"
-#include "bus/lpt.h"
+#include "bus/line/i2c.h"
+#include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "model/files.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/keydecode.h"
-#include "platform/port_registers.h"
-#include "platform/screen.h"
-#include "platform/syscalls.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
+#include "platform/term/keydecode.h"
+#include "platform/hw/port_registers.h"
+#include "platform/pc/screen.h"
+#include "platform/hw/syscalls.h"
 #include "shell/menu.h"
-#include "shell/textscreen.h"
+#include "shell/screen/textscreen.h"
 
 void reset_system_state() {
     screen_reset();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "bus/i2c.h"
-#include "platform/port_registers.h"
+#include "bus/line/i2c.h"
+#include "platform/hw/port_registers.h"
 
 SimBus::SimBus(SimFaults faults) { reset(std::move(faults)); }
 

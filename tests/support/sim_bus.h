@@ -19,7 +19,7 @@
 #include "sim/faults.h"
 #include "sim/monitor.h"
 #include "sim/virtual_port.h"
-#include "platform/vcd_trace.h"
+#include "platform/hw/vcd_trace.h"
 #include "support/harness.h"
 
 using Bytes = std::vector<std::uint8_t>;

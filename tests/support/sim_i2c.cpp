@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bus/transport.h"
-#include "platform/port_registers.h"
-#include "platform/syscalls.h"
+#include "platform/hw/port_registers.h"
+#include "platform/hw/syscalls.h"
 
 SimI2c::SimI2c(SimBus& bus, SimAdapter adapter) {
     if (adapter.path.empty()) adapter.path = kPath;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bus/i2c_dev_transport.h"
-#include "platform/i2c_dev.h"
+#include "platform/hw/i2c_dev.h"
 #include "sim/kernel_i2c.h"
 #include "support/sim_bus.h"
 

@@ -1,0 +1,57 @@
+// The frames on the printer-port lines, bit by bit.
+#include "bus/line/line_transport.h"
+
+#include <array>
+
+#include "bus/frames.h"
+#include "bus/line/i2c.h"
+#include "bus/line/lpt.h"
+#include "platform/os/clock.h"
+
+namespace {
+constexpr unsigned kSettleMs = 5;  // after the stop of a presence check or a Set-VCP frame
+constexpr int kSetVcpBytes = 8;
+}  // namespace
+
+int LineTransport::presence_chk() {
+    const int level = IIC_START(kDisplayWrite);
+    IIC_STOP();
+    delay_ms(kSettleMs);
+    return level;
+}
+
+int LineTransport::set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) {
+    const std::array<std::uint8_t, kSetVcpBytes - 1> bytes{kDisplayWrite, kFrameSource, kSetVcpLength,
+                                                           kFrameOpcode,  vcp,          kVcpHighByte,
+                                                           vcp_val};
+    int acks = 0;
+    std::uint8_t checksum = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int level = i == 0 ? IIC_START(bytes[i]) : IIC_SEND(bytes[i]);
+        // Only the bytes the display took go into the checksum it will compare.
+        if (level == 0) {
+            ++acks;
+            checksum ^= bytes[i];
+        }
+    }
+    if (IIC_SEND(checksum) == 0) ++acks;
+    IIC_STOP();
+    delay_ms(kSettleMs);
+    return acks == kSetVcpBytes ? 1 : 0;
+}
+
+int LineTransport::frame_begin() { return IIC_START(kDisplayWrite); }
+int LineTransport::frame_send(std::uint8_t byte) { return IIC_SEND(byte); }
+int LineTransport::frame_checksum(std::uint8_t checksum) { return IIC_SEND(checksum); }
+void LineTransport::frame_stop() { IIC_STOP(); }
+
+int LineTransport::block_read_start() { return IIC_START(kDisplayRead); }
+
+int LineTransport::block_read_byte(bool last) {
+    SDA_HI();
+    const int byte = IIC_RECEIVE();
+    IIC_MASTERACK(last ? 1 : 0);
+    return byte;
+}
+
+void LineTransport::block_read_end() { IIC_STOP(); }

@@ -1,0 +1,248 @@
+// EEPROM and EDID commands: dump, backup, restore, edid read, edid write. They run the
+// transfer loops of the screens, so the frames, waits and checksums are the same.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/command_list.h"
+#include "cli/command_util.h"
+#include "bus/memory_frame.h"
+#include "eeprom/transfer.h"
+#include "model/edid_block.h"
+#include "model/names.h"
+#include "model/sfd.h"
+
+namespace {
+
+constexpr std::size_t kImageSize = kEepromBlocks * kEepromBlockSize;  // a backup image: A8, AA, AC, AE
+constexpr int kReadsPerBlock = kEepromBlockSize / kEepromReadSize;
+constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
+
+using Block = std::array<std::uint8_t, kEepromBlockSize>;
+
+struct Blocks {
+    std::vector<std::uint8_t> list;  // device bytes, in image order
+};
+
+// The blocks a --block option names; "all" (or no option, when allowed) is all four.
+bool blocks_of(const AppOptions& opts, bool all_allowed, Blocks& out, std::string& why) {
+    out.list.clear();
+    if (opts.block.empty() || (all_allowed && (opts.block == "all" || opts.block == "ALL"))) {
+        for (int n = 0; n < kEepromBlocks; ++n) out.list.push_back(eeprom_block(n));
+        return true;
+    }
+    std::uint8_t b = 0;
+    if (!parse_block(opts.block, b)) {
+        why = "bad --block '" + opts.block + "' (A8, AA, AC, AE" + (all_allowed ? " or all)" : ")");
+        return false;
+    }
+    out.list.push_back(b);
+    return true;
+}
+
+std::string hex2(unsigned v) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", v & 0xFFu);
+    return text;
+}
+
+// Progress of a transfer of `total` steps, on the terminal only.
+struct Progress {
+    CommandIo& io;
+    int total;
+    int done = 0;
+    void step(const std::string& what) { command_progress(io, what + " (" + std::to_string(++done) + "/" + std::to_string(total) + ")"); }
+};
+
+// One block, both halves. Returns the bytes of the requests the display refused.
+int read_block(std::uint8_t block, Block& out, Progress& progress) {
+    int refused = 0;
+    for (int half = 0; half < kReadsPerBlock; ++half) {
+        const auto address = static_cast<std::uint8_t>(half * kEepromReadSize);
+        progress.step("reading " + hex2(block) + ":" + hex2(address));
+        std::span<std::uint8_t, kEepromReadSize> part(out.data() + address, kEepromReadSize);
+        refused += read_eeprom(block, address, part);
+    }
+    return refused;
+}
+
+// Reads the blocks in order into image. False (with the error said) when a request was refused.
+bool read_blocks(const Blocks& blocks, std::vector<std::uint8_t>& image, Progress& progress, std::string& why) {
+    image.assign(blocks.list.size() * kEepromBlockSize, 0);
+    for (std::size_t k = 0; k < blocks.list.size(); ++k) {
+        Block b{};
+        if (read_block(blocks.list[k], b, progress) != 0) {
+            why = "the display did not answer the read of block " + hex2(blocks.list[k]);
+            return false;
+        }
+        std::copy(b.begin(), b.end(), image.begin() + static_cast<std::ptrdiff_t>(k * kEepromBlockSize));
+    }
+    return true;
+}
+
+int no_display(CommandIo& io) { return command_error(io, kExitFailed, "no display answers on the bus"); }
+
+// Lists each byte that read back different: "AE:85 wrote 12 read ED". Returns their count.
+int report_differences(CommandIo& io, const Blocks& blocks, std::size_t first_offset,
+                       std::span<const std::uint8_t> wrote, std::span<const std::uint8_t> read) {
+    int differ = 0;
+    for (std::size_t i = 0; i < wrote.size(); ++i) {
+        if (wrote[i] == read[i]) continue;
+        ++differ;
+        const std::size_t at = first_offset + i;
+        std::fprintf(io.out, "%s:%s wrote %s read %s\n", hex2(blocks.list[at / kEepromBlockSize]).c_str(),
+                     hex2(static_cast<unsigned>(at % kEepromBlockSize)).c_str(), hex2(wrote[i]).c_str(),
+                     hex2(read[i]).c_str());
+    }
+    return differ;
+}
+
+bool is_terminal(std::FILE* f) { return ::isatty(::fileno(f)) == 1; }
+
+}  // namespace
+
+int cmd_eeprom_dump(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
+    Blocks blocks;
+    std::string why;
+    if (!blocks_of(opts, true, blocks, why)) return command_error(io, kExitUsage, why);
+    const std::string format = opts.format.empty() ? "hex" : opts.format;
+    if (format != "hex" && format != "bin") return command_error(io, kExitUsage, "bad --format '" + format + "' (hex or bin)");
+    if (!opts.output.empty() && !can_write_file(opts.output, why)) return command_error(io, kExitUsage, why);
+    if (!wait_for_display()) return no_display(io);
+
+    Progress progress{io, static_cast<int>(blocks.list.size()) * kReadsPerBlock};
+    std::vector<std::uint8_t> image;
+    if (!read_blocks(blocks, image, progress, why)) return command_error(io, kExitFailed, why);
+    command_progress_done(io);
+    if (format == "bin") return emit_bytes(opts, io, image);
+    std::string text;
+    for (std::size_t k = 0; k < blocks.list.size(); ++k) {
+        if (k != 0) text += "\n";
+        text += "block " + hex2(blocks.list[k]) + "\n";
+        text += hex_grid(std::span(image).subspan(k * kEepromBlockSize, kEepromBlockSize), 0);
+    }
+    return emit_bytes(opts, io, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+    const std::string& file = args[0];
+    std::string why;
+    if (!can_write_file(file, why)) return command_error(io, kExitUsage, why);
+    if (!wait_for_display()) return no_display(io);
+
+    // Read twice: on a marginal bus the two passes differ, and such an image is no backup.
+    Blocks blocks;
+    blocks_of(AppOptions{}, true, blocks, why);
+    Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
+    std::vector<std::uint8_t> first, second;
+    if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))
+        return command_error(io, kExitFailed, why);
+    command_progress_done(io);
+    int differ = 0;
+    std::size_t first_at = 0;
+    for (std::size_t i = kImageSize; i-- > 0;)
+        if (first[i] != second[i]) {
+            ++differ;
+            first_at = i;
+        }
+    if (differ != 0)
+        return command_error(io, kExitFailed,
+                             "two reads of the EEPROM differ in " + std::to_string(differ) + " bytes (first at " +
+                                 hex2(blocks.list[first_at / kEepromBlockSize]) + ":" +
+                                 hex2(static_cast<unsigned>(first_at % kEepromBlockSize)) +
+                                 "): the bus is not reliable; nothing saved");
+    if (!write_output(io, file, first)) return command_error(io, kExitUsage, output_error(file));
+    // An image sent to standard output is all that goes there; the note then goes to stderr.
+    std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
+                 file == "-" ? "standard output" : file.c_str());
+    return kExitOk;
+}
+
+int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+    Blocks blocks;
+    std::string why;
+    if (!blocks_of(opts, false, blocks, why)) return command_error(io, kExitUsage, why);
+    const std::size_t want = blocks.list.size() * kEepromBlockSize;
+    std::vector<std::uint8_t> image;
+    const std::array<std::size_t, 1> sizes{want};
+    if (!read_exact_file(args[0], sizes, image, why)) return command_error(io, kExitUsage, why);
+    if (!wait_for_display()) return no_display(io);
+
+    Progress progress{io, static_cast<int>(blocks.list.size()) * (kEepromBlockSize / kMemoryWriteChunk + kReadsPerBlock)};
+    int refused = 0;
+    for (std::size_t k = 0; k < blocks.list.size(); ++k) {
+        const auto part = std::span<const std::uint8_t>(image).subspan(k * kEepromBlockSize, kEepromBlockSize);
+        for (std::size_t at = 0; at < kEepromBlockSize; at += kMemoryWriteChunk) {
+            progress.step("writing " + hex2(blocks.list[k]) + ":" + hex2(static_cast<unsigned>(at)));
+            refused += write_eeprom(blocks.list[k], static_cast<std::uint8_t>(at), part.subspan(at, kMemoryWriteChunk));
+        }
+    }
+    std::vector<std::uint8_t> back;
+    if (!read_blocks(blocks, back, progress, why)) return command_error(io, kExitFailed, why + "; nothing verified");
+    command_progress_done(io);
+    const int differ = report_differences(io, blocks, 0, image, back);
+    if (differ != 0) {
+        std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) + " bytes differ";
+        if (refused != 0) message += " (" + std::to_string(refused) + " bytes of the write frames were refused)";
+        return command_error(io, kExitFailed, message);
+    }
+    std::fprintf(io.out, "restored and verified %zu bytes\n", want);
+    return kExitOk;
+}
+
+int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
+    std::string why;
+    if (!opts.output.empty() && !can_write_file(opts.output, why)) return command_error(io, kExitUsage, why);
+    if (!wait_for_display()) return no_display(io);
+    Edid edid{};
+    if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)
+        return command_error(io, kExitFailed, "the display did not answer the read of the EDID");
+    if (!edid_checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
+    if (opts.output.empty() && is_terminal(io.out)) {
+        const std::string text = hex_grid(edid, kEdidOffset);
+        std::fputs(text.c_str(), io.out);
+        return kExitOk;
+    }
+    return emit_bytes(opts, io, edid);
+}
+
+int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
+    const std::string& file = args[0];
+    const bool model = file.size() >= kExtensionLength &&
+                       same_name_ignoring_case(std::string_view(file).substr(file.size() - kExtensionLength), kModelExtension);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    const std::array<std::size_t, 1> sizes{model ? kSfdSize : static_cast<std::size_t>(kEdidSize)};
+    if (!read_exact_file(file, sizes, bytes, why)) return command_error(io, kExitUsage, why);
+    Edid edid{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(model ? kModelEdidOffset : 0), kEdidSize, edid.begin());
+    if (!edid_checksum_ok(edid)) {
+        if (model) {
+            // The model's block goes out as it is, as the screen sends it.
+            std::fprintf(io.err, "iicadj: warning: the model's EDID checksum is wrong; written as it is\n");
+        } else {
+            const std::uint8_t old = edid[kEdidSize - 1];
+            fix_edid_checksum(edid);
+            std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); writing 0x%02X\n",
+                         file.c_str(), old, edid[kEdidSize - 1]);
+        }
+    }
+    if (!wait_for_display()) return no_display(io);
+    command_progress(io, "writing the EDID");
+    Edid back{};
+    const int mismatches = write_and_verify_edid(edid, back);
+    command_progress_done(io);
+    if (mismatches != 0) {
+        Blocks blocks{{kEdidBlock}};
+        report_differences(io, blocks, kEdidOffset, edid, back);
+        return command_error(io, kExitFailed, "verify failed: Error bytes = " + std::to_string(mismatches));
+    }
+    std::fprintf(io.out, "EDID written and verified (%d bytes)\n", kEdidSize);
+    return kExitOk;
+}

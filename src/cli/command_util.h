@@ -1,0 +1,54 @@
+#pragma once
+// What the commands share: one-line errors, bounded waits for the display, numbers.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+
+// Writes "iicadj: MESSAGE" as one line on io.err and returns status.
+int command_error(CommandIo& io, int status, const std::string& message);
+
+// A progress line on the terminal (io.err when io.progress), overwritten by the next one.
+void command_progress(CommandIo& io, const std::string& text);
+void command_progress_done(CommandIo& io);
+
+// Presence checks until the display answers, 50 ms apart as the screens wait, but for at
+// most kPresenceBoundMs: a command must end when no monitor is there. True when it answered.
+inline constexpr unsigned kPresenceBoundMs = 2000;
+bool wait_for_display();
+
+// A byte value in decimal or with 0x in hexadecimal.
+bool parse_byte(std::string_view text, std::uint8_t& out);
+
+// --- files ---
+// Reads the whole regular file path when it holds exactly one of the sizes allowed. On
+// failure returns false with the reason in `why` ("cannot open X: No such file", "X is 1000
+// bytes, not 1024").
+bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes, std::vector<std::uint8_t>& bytes,
+                     std::string& why);
+
+// True when path can be replaced (or created) by an atomic write; else says why. Checked
+// before a command talks to the monitor, so a bad output name costs no bus time.
+bool can_write_file(const std::string& path, std::string& why);
+
+// Replaces path with bytes atomically (a temporary file renamed over it); "-" is io.out,
+// flushed, so a full disk or a closed pipe shows here.
+bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes);
+// The one line for a write_output that failed, said right after it.
+std::string output_error(const std::string& path);
+
+// The result of a command that yields bytes: to -o FILE (atomically), else to io.out.
+// Returns the exit status, with the error said.
+int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8_t> bytes);
+
+// --- blocks ---
+// A block option's value: A8, AA, AC or AE (any case, 0x allowed).
+bool parse_block(std::string_view text, std::uint8_t& block);
+
+// An i2cdump-style grid: a header row, then sixteen bytes a row after the offset, and the
+// printable characters at the right. `first_offset` labels the first row.
+std::string hex_grid(std::span<const std::uint8_t> bytes, unsigned first_offset);

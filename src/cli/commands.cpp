@@ -1,0 +1,112 @@
+// The command table and the run of one command.
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "app/backends.h"
+#include "cli/command_list.h"
+
+namespace {
+
+// Keep the groups together: --help lists the commands in this order.
+const std::array kCommands{
+    Command{"detect", "", "list the buses and whether a display answers", 0, 0, 0, false,
+            cmd_detect},
+    Command{"eeprom dump", "[--block B|all] [--format hex|bin] [-o FILE]",
+            "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, true,
+            cmd_eeprom_dump},
+    Command{"eeprom backup", "FILE", "save the whole EEPROM, read twice, as 1024 bytes", 1, 1, 0, true,
+            cmd_eeprom_backup},
+    Command{"eeprom restore", "FILE [--block B]", "write an image back and verify every byte", 1, 1, kOptBlock,
+            true, cmd_eeprom_restore},
+    Command{"edid read", "[-o FILE]", "read the 128-byte EDID (raw, or hex on a terminal)", 0, 0, kOptOutput, true,
+            cmd_edid_read},
+    Command{"edid write", "MODEL.SFD|FILE.bin", "write an EDID and verify it", 1, 1, 0, true, cmd_edid_write},
+    Command{"model show", "FILE.SFD [--json]", "print a model record (for scripts: --json)", 1, 1, kOptJson, false,
+            cmd_model_show},
+    Command{"model diff", "A.SFD B.SFD", "list the fields that differ (status 1 if any)", 2, 2, 0, false,
+            cmd_model_diff},
+    Command{"model export-edid", "FILE.SFD OUT.bin", "save the model's EDID as 128 raw bytes", 2, 2, 0, false,
+            cmd_model_export_edid},
+    Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
+            false, cmd_model_import_edid},
+    Command{"probe", "", "does a display answer? (line levels first)", 0, 0, 0, true, cmd_probe},
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (numbers decimal or 0x hex)", 2, 2, 0, true,
+            cmd_vcp_set},
+};
+
+std::vector<std::string> words_of(const char* name) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = name;; ++p) {
+        if (*p == ' ' || *p == '\0') {
+            words.push_back(word);
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
+
+const Command* find_command(const std::vector<std::string>& words, int& used, bool& group) {
+    group = false;
+    for (const Command& c : kCommands) {
+        const std::vector<std::string> name = words_of(c.name);
+        if (words.empty() || name[0] != words[0]) continue;
+        if (name.size() > 1) group = true;
+        if (name.size() > words.size()) continue;
+        bool same = true;
+        for (std::size_t i = 1; i < name.size(); ++i) same = same && name[i] == words[i];
+        if (same) {
+            used = static_cast<int>(name.size());
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::string commands_of_group(const std::string& group) {
+    std::string list;
+    for (const Command& c : kCommands) {
+        const std::vector<std::string> name = words_of(c.name);
+        if (name.size() < 2 || name[0] != group) continue;
+        if (!list.empty()) list += ", ";
+        list += name[1];
+    }
+    return list;
+}
+
+int run_command(const AppOptions& opts, CommandIo& io) {
+    int used = 0;
+    bool group = false;
+    const Command* c = find_command(opts.command, used, group);
+    if (c == nullptr) return kExitUsage;  // the parser has said why already
+    const CommandArgs args(opts.command.begin() + used, opts.command.end());
+    std::unique_ptr<PortSetup> bus;
+    if (c->uses_bus) bus = std::make_unique<PortSetup>(opts);
+    int status = c->run(opts, args, io);
+    // A trace or monitor state that could not be kept fails the command too.
+    if (bus) status = std::max(status, bus->finish());
+    return checked_output(io.out, io.err, status);
+}
+
+int checked_output(std::FILE* out, std::FILE* err, int status) {
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    if (flushed && std::ferror(out) == 0) return status;
+    if (status == kExitUsage) return status;
+    const int why = errno;
+    std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
+                 why != 0 ? std::strerror(why) : "");
+    return kExitUsage;
+}

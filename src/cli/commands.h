@@ -1,0 +1,50 @@
+#pragma once
+// The commands `iicadj COMMAND [ARG]...` runs instead of the screens: one table, from which
+// the parser checks a command line and --help lists the commands.
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+// Where a command writes. Results go to out, errors (one line each) to err, and progress to
+// err only when `progress` is set (err is a terminal).
+struct CommandIo {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    bool progress = false;
+};
+
+using CommandArgs = std::vector<std::string>;
+using CommandFn = int (*)(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+
+struct Command {
+    const char* name;      // its words, one space between: "eeprom dump"
+    const char* synopsis;  // what follows the name in --help
+    const char* summary;   // one line for --help
+    int min_args;
+    int max_args;
+    unsigned options;      // the CommandOption bits it takes
+    bool uses_bus;         // the bus backend is set up before it runs
+    CommandFn run;
+};
+
+std::span<const Command> command_table();
+
+// The command named by the first words of `words`, or nullptr; `used` says how many words
+// its name took. `group` is set when the first word names a group of commands (such as
+// "eeprom") but the words after it name none of them.
+const Command* find_command(const std::vector<std::string>& words, int& used, bool& group);
+
+// The names of the commands of a group, for a usage error ("dump, backup, restore").
+std::string commands_of_group(const std::string& group);
+
+// Runs the command the options name, with the bus set up when it needs one, and returns
+// the exit status.
+int run_command(const AppOptions& opts, CommandIo& io);
+
+// Flushes out; when what was written there did not all get out (a full disk, a closed
+// pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has
+// had its one line said already.
+int checked_output(std::FILE* out, std::FILE* err, int status);

@@ -1,0 +1,283 @@
+// GNU command line: getopt_long with unambiguous abbreviations, options before or after the
+// command, `--` ending the options. One table gives the parser and the help.
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "platform/hw/i2c_dev.h"
+#include "sim/faults.h"
+
+#ifndef IICADJ_VERSION
+#define IICADJ_VERSION "0.0.0"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "iicadj";
+constexpr const char* kTryHelp = "Try 'iicadj --help' for more information.\n";
+constexpr std::size_t kHelpColumn = 28;  // where an option's explanation starts
+
+enum OptionId : int {
+    kHelp = 'h',
+    kVersion = 'V',
+    kOutput = 'o',
+    kPort = 0x100,
+    kI2c,
+    kBusKhz,
+    kTrace,
+    kSimulate,
+    kMonitorState,
+    kSimFault,
+    kAscii,
+    kBlock,
+    kFormat,
+    kJson,
+};
+
+struct OptionEntry {
+    const char* name;
+    char short_name;       // 0: long form only
+    const char* argument;  // nullptr: takes no value
+    const char* help;
+    OptionId id;
+    bool for_commands;     // listed with the command options in --help
+};
+
+constexpr std::array<OptionEntry, 14> kOptions{{
+    {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
+    {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
+    {"bus-khz", 0, "N", "slower bus clock, 1-25 kHz (default 25)", kBusKhz, false},
+    {"trace", 0, "FILE", "record SCL and SDA into FILE as a VCD trace", kTrace, false},
+    {"simulate", 0, nullptr, "use the built-in simulated monitor", kSimulate, false},
+    {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
+    {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
+    {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
+    {"help", 'h', nullptr, "show this help and exit", kHelp, false},
+    {"version", 'V', nullptr, "show the version and exit", kVersion, false},
+    {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
+    {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
+    {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
+    {"json", 0, nullptr, "model show: print the record as JSON", kJson, true},
+}};
+
+constexpr unsigned command_option_of(OptionId id) {
+    switch (id) {
+        case kBlock: return kOptBlock;
+        case kFormat: return kOptFormat;
+        case kOutput: return kOptOutput;
+        case kJson: return kOptJson;
+        default: return 0;
+    }
+}
+
+const OptionEntry* entry_of(unsigned command_option) {
+    for (const OptionEntry& o : kOptions)
+        if (command_option_of(o.id) == command_option) return &o;
+    return nullptr;
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, message.c_str(), kTryHelp);
+    return kExitUsage;
+}
+
+std::string option_label(const OptionEntry& o) {
+    std::string s = "  ";
+    s += o.short_name != 0 ? std::string("-") + o.short_name + ", " : std::string("    ");
+    s += "--";
+    s += o.name;
+    if (o.argument != nullptr) s += std::string(" ") + o.argument;
+    return s;
+}
+
+// One entry of a two-column list: the label, then the text from kHelpColumn (on the next
+// line when the label is too long).
+void add_entry(std::string& out, const std::string& label, const std::string& text) {
+    out += label;
+    if (label.size() + 1 >= kHelpColumn) {
+        out += "\n";
+        out += std::string(kHelpColumn, ' ');
+    } else {
+        out += std::string(kHelpColumn - label.size(), ' ');
+    }
+    out += text;
+    out += "\n";
+}
+
+bool parse_khz(std::string_view v, int& khz) {
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), khz);
+    return ec == std::errc{} && end == v.data() + v.size() && khz >= 1 && khz <= kMaxBusKhz;
+}
+
+// Takes one option's value into opts. Returns an error message, or an empty string.
+std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
+    const std::string_view v = arg != nullptr ? arg : "";
+    const OptionEntry* entry = nullptr;
+    for (const OptionEntry& o : kOptions)
+        if (o.id == id) entry = &o;
+    if (entry != nullptr && entry->argument != nullptr && v.empty())
+        return "option '--" + std::string(entry->name) + "' needs a non-empty value";
+    opts.command_options |= command_option_of(id);
+    switch (id) {
+        case kPort: opts.port = v; opts.port_given = true; break;
+        case kI2c:
+            opts.i2c_device = v;
+            if (!names_i2c_device(opts.i2c_device))
+                return "--i2c wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
+            break;
+        case kBusKhz:
+            if (!parse_khz(v, opts.bus_khz))
+                return "--bus-khz wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
+            break;
+        case kTrace: opts.trace = v; break;
+        case kSimulate: opts.simulate = true; break;
+        case kMonitorState: opts.monitor_state = v; break;
+        case kSimFault: {
+            SimFaults check;
+            std::string error;
+            if (!parse_sim_fault(v, check, error)) return error;
+            opts.sim_faults.emplace_back(v);
+            break;
+        }
+        case kAscii: opts.ascii = true; break;
+        case kBlock: opts.block = v; break;
+        case kFormat: opts.format = v; break;
+        case kOutput: opts.output = v; break;
+        case kJson: opts.json = true; break;
+        case kHelp:
+        case kVersion: break;
+    }
+    return {};
+}
+
+// The command the words name, checked against its table entry.
+std::string check_command(AppOptions& opts) {
+    if (opts.command.empty()) {
+        for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
+            if ((opts.command_options & bit) != 0)
+                return "option '--" + std::string(entry_of(bit)->name) + "' needs a command";
+        return {};
+    }
+    int used = 0;
+    bool group = false;
+    const Command* c = find_command(opts.command, used, group);
+    if (c == nullptr) {
+        if (group && opts.command.size() == 1)
+            return "'" + opts.command[0] + "' needs one of: " + commands_of_group(opts.command[0]);
+        if (group)
+            return "unknown command '" + opts.command[0] + " " + opts.command[1] + "' (" + opts.command[0] +
+                   ": " + commands_of_group(opts.command[0]) + ")";
+        return "unknown command '" + opts.command[0] + "'";
+    }
+    opts.command_words = used;
+    const int n = static_cast<int>(opts.command.size()) - used;
+    const std::string name = c->name;
+    if (n < c->min_args) return "'" + name + "' needs " + (c->synopsis[0] != '\0' ? c->synopsis : "arguments");
+    if (n > c->max_args)
+        return "'" + name + "': unexpected argument '" + opts.command[static_cast<std::size_t>(c->max_args + used)] + "'";
+    for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
+        if ((opts.command_options & bit) != 0 && (c->options & bit) == 0)
+            return "option '--" + std::string(entry_of(bit)->name) + "' does not apply to '" + name + "'";
+    return {};
+}
+
+}  // namespace
+
+std::string usage_text() {
+    std::string out =
+        "Usage: iicadj [OPTION]...                  start the adjustment screens\n"
+        "  or:  iicadj [OPTION]... COMMAND [ARG]...  run one command and exit\n"
+        "Factory and service adjustment of a CRT monitor over its DDC (I2C) lines.\n"
+        "Options may come before or after the command; '--' ends them.\n"
+        "\nCommands:\n";
+    for (const Command& c : command_table()) {
+        std::string label = std::string("  ") + c.name;
+        if (c.synopsis[0] != '\0') label += std::string(" ") + c.synopsis;
+        add_entry(out, label, c.summary);
+    }
+    out += "\nOptions:\n";
+    for (const OptionEntry& o : kOptions)
+        if (!o.for_commands) add_entry(out, option_label(o), o.help);
+    out += "\nCommand options:\n";
+    for (const OptionEntry& o : kOptions)
+        if (o.for_commands) add_entry(out, option_label(o), o.help);
+    out += "\nFaults of the simulated monitor (--sim-fault FAULT; numbers decimal or 0x hex):\n";
+    out += sim_fault_help();
+    out +=
+        "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
+        "the current directory.\n"
+        "\nExit status:\n"
+        "  0  the command did what was asked\n"
+        "  1  after QUIT in the screens; the monitor did not do what was asked\n"
+        "     (no answer, a verify mismatch)\n"
+        "  2  a usage error, or a file that cannot be read or written\n";
+    return out;
+}
+
+int parse_options(int argc, char** argv, AppOptions& opts) {
+    std::vector<option> longs;
+    std::string shorts = "-";  // every non-option comes back in order, whatever the environment
+    for (const OptionEntry& o : kOptions) {
+        longs.push_back({o.name, o.argument != nullptr ? required_argument : no_argument, nullptr, o.id});
+        if (o.short_name != 0) {
+            shorts += o.short_name;
+            if (o.argument != nullptr) shorts += ':';
+        }
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+
+    // getopt names the program by argv[0] in its messages; say "iicadj" whatever the path.
+    std::vector<char*> args(argv, argv + argc);
+    std::string program = kProgram;
+    if (args.empty()) args.push_back(program.data());
+    args[0] = program.data();
+    args.push_back(nullptr);
+    const int count = static_cast<int>(args.size()) - 1;
+
+    optind = 0;  // a full restart of getopt's scan
+    opterr = 1;
+    bool help = false, version = false;
+    for (;;) {
+        const int c = getopt_long(count, args.data(), shorts.c_str(), longs.data(), nullptr);
+        if (c == -1) break;
+        if (c == '?' || c == ':') {
+            std::fputs(kTryHelp, stderr);
+            return kExitUsage;
+        }
+        if (c == 1) {
+            opts.command.emplace_back(optarg);
+            continue;
+        }
+        if (c == kHelp) help = true;
+        if (c == kVersion) version = true;
+        if (std::string error = take_option(static_cast<OptionId>(c), optarg, opts); !error.empty())
+            return usage_error(error);
+    }
+    for (int i = optind; i < count; ++i) opts.command.emplace_back(args[static_cast<std::size_t>(i)]);
+
+    if (help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return kExitOk;
+    }
+    if (version) {
+        std::printf("%s %s\n", kProgram, IICADJ_VERSION);
+        return kExitOk;
+    }
+    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
+        return usage_error("--monitor-state and --sim-fault need --simulate");
+    // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
+    if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
+        return usage_error("choose one bus: --simulate, --port or --i2c");
+    if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
+    return -1;
+}
+
+std::vector<std::string> command_arguments(const AppOptions& opts) {
+    return {opts.command.begin() + opts.command_words, opts.command.end()};
+}

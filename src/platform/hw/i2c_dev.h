@@ -1,0 +1,69 @@
+#pragma once
+// A Linux I2C adapter through i2c-dev (/dev/i2c-N): whole messages to and from one 7-bit
+// address. Uses combined transfers (I2C_RDWR) and falls back to I2C_SLAVE with plain
+// write()/read() where a driver refuses them, as some graphics drivers do. Every call is
+// bounded: the adapter's own timeout and retries are set, and a call that still sleeps is
+// interrupted by an alarm.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/hw/bus_problem.h"
+
+namespace i2c_dev {
+inline constexpr unsigned kTimeout10Ms = 50;   // adapter timeout: 500 ms, in the kernel's 10 ms units
+inline constexpr unsigned kRetries = 1;        // the adapter retries a lost arbitration once
+inline constexpr unsigned kCallLimitMs = 2000; // no call may sleep longer than this
+}  // namespace i2c_dev
+
+// "3" and "i2c-3" name /dev/i2c-3 (under dev_root); anything with a '/' is a path as it stands.
+std::string i2c_device_path(const std::string& device, const std::string& dev_root = "/dev");
+// Whether device is one of those three forms (an adapter's number, i2c-N, or a path).
+bool names_i2c_device(const std::string& device);
+
+class I2cDevice {
+public:
+    I2cDevice() = default;
+    ~I2cDevice() { close(); }
+    I2cDevice(const I2cDevice&) = delete;
+    I2cDevice& operator=(const I2cDevice&) = delete;
+
+    // Opens the adapter and checks it can do plain I2C; on failure error() says why and what
+    // to do, in one line.
+    bool open(const std::string& path);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+    const BusProblem& problem() const { return problem_; }
+    const std::string& path() const { return path_; }
+
+    // One message. 0 when it went through; otherwise the errno of the failure (ENXIO: the
+    // address was refused; EREMOTEIO or EIO: a byte was refused; ETIMEDOUT, EINTR: it took
+    // too long).
+    int write(std::uint8_t address, const std::uint8_t* bytes, std::size_t count);
+    int read(std::uint8_t address, std::uint8_t* bytes, std::size_t count);
+    // Whether a device answers at address: a zero-length write, or a one-byte read where the
+    // adapter cannot send one. 0 when it answered, else the errno.
+    int probe(std::uint8_t address);
+
+    bool combined_transfers() const { return rdwr_; }  // false after the fallback
+
+private:
+    int rdwr(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
+    int plain(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
+    int transfer(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
+    void fail(BusProblem problem);
+
+    int fd_ = -1;
+    std::string path_;
+    std::string error_;
+    BusProblem problem_;
+    bool rdwr_ = true;        // I2C_RDWR works, as far as is known
+    bool zero_write_ = true;  // the adapter takes a zero-length write
+    int slave_ = -1;          // the address I2C_SLAVE last set
+};
+
+// What is wrong with an adapter that cannot be used, and the remedy: errno err when opening
+// path (or from its I2C_FUNCS), or an adapter without plain I2C.
+BusProblem i2c_open_problem(const std::string& path, int err);
+BusProblem i2c_no_plain_i2c_problem(const std::string& path);

@@ -1,0 +1,34 @@
+#include "platform/os/number_text.h"
+
+#include <charconv>
+
+namespace {
+
+bool strip_hex_prefix(std::string_view& text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        return true;
+    }
+    return false;
+}
+
+bool parse_in(std::string_view text, int base, long lo, long hi, long& out) {
+    if (text.empty()) return false;
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+bool parse_number(std::string_view text, long lo, long hi, long& out) {
+    const int base = strip_hex_prefix(text) ? 16 : 10;
+    return parse_in(text, base, lo, hi, out);
+}
+
+bool parse_hex(std::string_view text, long lo, long hi, long& out) {
+    strip_hex_prefix(text);
+    return text.size() <= 2 && parse_in(text, 16, lo, hi, out);
+}
