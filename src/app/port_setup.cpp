@@ -15,7 +15,7 @@
 #include "platform/os/exit.h"
 #include "platform/os/signals.h"
 #include "platform/hw/ppdev.h"
-#include "platform/hw/vcd_trace.h"
+#include "platform/hw/traced_port.h"
 #include "sim/faults.h"
 #include "sim/kernel_i2c.h"
 #include "sim/monitor.h"
@@ -171,5 +171,8 @@ int PortSetup::finish() {
 PortSetup::~PortSetup() {
     set_signal_line_release(nullptr);
     impl_->finish();
-    if (g_setup == this) g_setup = nullptr;
+    if (g_setup == this) {
+        g_setup = nullptr;
+        drop_exit_hook(finish_at_exit);
+    }
 }

@@ -5,6 +5,8 @@
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "model/files.h"
+#include "platform/os/exit.h"
+#include "platform/os/wait_hooks.h"
 #include "platform/pc/display.h"
 #include "platform/pc/keyboard.h"
 #include "platform/term/keydecode.h"
@@ -15,6 +17,8 @@
 #include "shell/screen/textscreen.h"
 
 void reset_system_state() {
+    wait_hooks_reset();
+    exit_hooks_reset();
     screen_reset();
     keyboard_reset();
     set_screen_view(nullptr);

@@ -62,12 +62,8 @@ PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : wait_(delay_n
         return;
     }
     claimed_ = true;
-    static bool hook_registered = false;
     g_open_port = this;
-    if (!hook_registered) {
-        at_program_exit(release_at_exit);
-        hook_registered = true;
-    }
+    at_program_exit(release_at_exit);
 }
 
 PpdevPort::~PpdevPort() {

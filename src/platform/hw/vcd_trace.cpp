@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/os/clock.h"
+#include "platform/os/wait_hooks.h"
 #include "platform/os/version.h"
 
 namespace {
@@ -17,24 +18,6 @@ constexpr std::size_t kShortenedListed = 100;  // idle stretches named one by on
 
 using ull = unsigned long long;
 
-// The traces open in this process, so that a wait can flush them all. A run has one; the
-// slots are only a bound.
-std::array<VcdTrace*, 4> g_open{};
-
-void enlist(VcdTrace* t) {
-    for (VcdTrace*& slot : g_open) {
-        if (slot == nullptr || slot == t) {
-            slot = t;
-            return;
-        }
-    }
-}
-
-void delist(VcdTrace* t) {
-    for (VcdTrace*& slot : g_open)
-        if (slot == t) slot = nullptr;
-}
-
 // The wall-clock time of the start of the trace, as "Mon Dec 21 02:43:48 2026 UTC".
 std::string date_now() {
     const std::time_t now = std::time(nullptr);
@@ -45,11 +28,6 @@ std::string date_now() {
     return text.data();
 }
 }  // namespace
-
-void flush_open_traces() {
-    for (VcdTrace* t : g_open)
-        if (t != nullptr) t->flush();
-}
 
 VcdTrace::~VcdTrace() { close(); }
 
@@ -93,7 +71,7 @@ bool VcdTrace::open_stream(std::FILE* stream, const std::string& name) {
         file_.reset();
         return false;
     }
-    enlist(this);
+    at_every_wait(this, [this] { flush(); });  // every wait of the program leaves the trace on disk
     return true;
 }
 
@@ -109,7 +87,7 @@ void VcdTrace::flush() {
 
 bool VcdTrace::close() {
     if (!file_) return !failed();
-    delist(this);
+    drop_wait_hook(this);
     // One more instant so that a viewer shows the last levels for a while.
     if (!failed()) check(std::fprintf(file_.get(), "#%llu\n", static_cast<ull>(last_t_ + kIdleGapUs)));
     if (!failed() && shortened_count_ > 0) {
@@ -158,23 +136,4 @@ void VcdTrace::record(std::uint64_t t_us, bool scl, bool sda) {
         change_at(t_us, kSdaId, sda);
         if (stop) flush();
     }
-}
-
-TracedPort::TracedPort(PortRegisters& inner, VcdTrace& trace)
-    : inner_(inner), trace_(trace), start_us_(now_us()) {}
-
-void TracedPort::note(std::uint8_t status) {
-    trace_.record(VcdTrace::kIdleGapUs + (now_us() - start_us_), (status & lpt::kStatusSclLow) == 0,
-                  (status & lpt::kStatusSdaLow) == 0);
-}
-
-void TracedPort::write_data(std::uint8_t value) {
-    inner_.write_data(value);
-    note(inner_.read_status());
-}
-
-std::uint8_t TracedPort::read_status() {
-    const std::uint8_t status = inner_.read_status();
-    note(status);
-    return status;
 }

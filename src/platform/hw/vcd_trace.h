@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hw/port_registers.h"
 
 class VcdTrace {
 public:
@@ -65,24 +64,4 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shortened_;
     std::uint64_t shortened_count_ = 0;
     bool any_change_ = false;
-};
-
-// Flushes every open trace: the program is about to wait.
-void flush_open_traces();
-
-// Traces a hardware port: after every write it reads the status register once to learn
-// the lines' levels, and it records the levels of every read. Time is the real clock's.
-class TracedPort final : public PortRegisters {
-public:
-    TracedPort(PortRegisters& inner, VcdTrace& trace);
-    void write_data(std::uint8_t value) override;
-    std::uint8_t read_status() override;
-    void delay_unit() override { inner_.delay_unit(); }
-    std::uint16_t base_address() const override { return inner_.base_address(); }
-
-private:
-    void note(std::uint8_t status);
-    PortRegisters& inner_;
-    VcdTrace& trace_;
-    std::uint64_t start_us_;
 };

@@ -3,9 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/pc/display.h"
-#include "platform/os/signals.h"
-#include "platform/hw/vcd_trace.h"
+#include "platform/os/wait_hooks.h"
 
 namespace {
 RealClock g_real;
@@ -18,8 +16,7 @@ void set_clock(Clock* c) { g_clock = c; }
 Clock& active_clock() { return g_clock != nullptr ? *g_clock : g_real; }
 
 void delay_ms(unsigned ms) {
-    display_refresh();
-    flush_open_traces();
+    run_wait_hooks();
     g_waited_us += ms * kUsPerMs;
     active_clock().sleep_ms(ms);
 }

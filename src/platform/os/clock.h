@@ -13,7 +13,7 @@ public:
 void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& active_clock();
 
-void delay_ms(unsigned ms);    // brings the terminal and the traces up to date, then waits
+void delay_ms(unsigned ms);    // runs the wait hooks (terminal, traces), then waits
 std::uint64_t now_us();
 // The time the program has waited in delay_ms since it started, whatever the clock: the
 // simulated bus's trace time, which must not depend on how fast the program runs.

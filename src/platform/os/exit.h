@@ -16,9 +16,12 @@ void set_exit_handler(ExitHandler* handler);  // nullptr: the real exit
 [[noreturn]] void exit_program(int status);
 
 // Runs at every way out of the real program (exit and fatal signals): the terminal
-// restore, the printer-port release. Registered callbacks run once, newest first.
+// restore, the printer-port release. Registered callbacks run once, newest first; a function
+// registered again keeps its one place. The list grows as it must.
 void at_program_exit(void (*fn)());
+void drop_exit_hook(void (*fn)());
 void run_exit_hooks();
+void exit_hooks_reset();  // tests: no hooks, not yet run, no raised status
 
 // The status of a run that could not keep a file it was asked to write (a trace, the
 // simulated monitor's state): the same as a refused start-up.

@@ -1,10 +1,19 @@
 #include "platform/pc/display.h"
 
+#include "platform/os/wait_hooks.h"
+
 namespace {
 ScreenView* g_view = nullptr;
 }
 
-void set_screen_view(ScreenView* view) { g_view = view; }
+// A view is brought up to date at every wait; with none, nothing shows the screen.
+void set_screen_view(ScreenView* view) {
+    g_view = view;
+    if (view != nullptr)
+        at_every_wait(&g_view, display_refresh);
+    else
+        drop_wait_hook(&g_view);
+}
 
 void display_refresh() {
     if (g_view != nullptr) g_view->refresh();

@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "platform/pc/display.h"
 #include "platform/os/exit.h"
+#include "platform/os/wait_hooks.h"
 
 namespace {
 KeySource* g_source = nullptr;
@@ -18,7 +18,7 @@ void drain_source() {
 KeyCode take_blocking() {
     drain_source();
     if (g_queue.empty()) {
-        display_refresh();
+        run_wait_hooks();
         if (g_source == nullptr) exit_program(1);
         while (!g_source->wait_key(-1)) {
         }
