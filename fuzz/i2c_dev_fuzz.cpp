@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/presence.h"
 #include "bus/i2c_dev_transport.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"

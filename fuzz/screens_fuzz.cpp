@@ -17,7 +17,6 @@
 #include <string>
 
 #include "adjust/state.h"
-#include "bus/line/i2c.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "model/files.h"

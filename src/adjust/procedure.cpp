@@ -5,7 +5,7 @@
 #include "adjust/bars.h"
 #include "adjust/state.h"
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "model/sfd.h"
 #include "platform/os/clock.h"
 #include "platform/pc/screen.h"

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/address.h"
+#include "bus/presence.h"
 #include "platform/os/clock.h"
 #include "platform/hw/i2c_dev.h"
 
 namespace {
-constexpr std::uint8_t kDisplayAddress = kDisplayWrite >> 1;  // 0x37
 constexpr unsigned kSettleMs = 5;
 constexpr std::uint8_t kReleasedLine = 0xFF;  // what a byte that never came reads as
 constexpr std::size_t kFrameBytes = 32;

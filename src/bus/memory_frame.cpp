@@ -1,7 +1,7 @@
 #include "bus/memory_frame.h"
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/address.h"
 #include "bus/transport.h"
 
 int MemoryFrame::begin() {

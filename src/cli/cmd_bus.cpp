@@ -4,12 +4,13 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/address.h"
+#include "bus/presence.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 
 int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
-    if (!opts.i2c_device.empty()) {
+    if (io.bus != nullptr && io.bus->on_adapter()) {
         std::fprintf(io.out, "line levels: not visible through an I2C adapter\n");
     } else if (!bus_silence_reason().empty()) {
         // A port that could not be opened has no lines to read; its reason is already on stderr.

@@ -9,7 +9,9 @@
 
 #include "cli/command_list.h"
 #include "cli/detect.h"
-#include "bus/line/i2c.h"
+#include "bus/address.h"
+#include "bus/presence.h"
+#include "bus/line/line_transport.h"
 #include "bus/transport.h"
 #include "platform/hw/busy_wait.h"
 #include "platform/hw/i2c_dev.h"
@@ -20,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kDisplayAddress = kDisplayWrite >> 1;  // 0x37 as an adapter names it
 
 struct Bus {
     bool printer_port;
@@ -70,9 +71,11 @@ bool probe_printer_port(const Bus& bus, CommandIo& io) {
         return false;
     }
     PortRegisters* before = port_backend();
+    BusTransport* transport_before = installed_bus_transport();
     set_port_backend(&port);
-    set_bus_transport(nullptr);
+    set_bus_transport(&line_transport());
     const bool answered = presence_chk() == 0;
+    set_bus_transport(transport_before);
     set_port_backend(before);
     port.release();
     print_line(io, bus.path, "printer port",

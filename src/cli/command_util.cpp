@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bus/line/i2c.h"
+#include "bus/presence.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"
 #include "model/safe_file.h"
@@ -17,7 +17,6 @@
 #include "platform/os/number_text.h"
 
 namespace {
-constexpr unsigned kPresenceRetryMs = 50;  // between presence checks, as the screens wait
 constexpr int kProgressWidth = 40;
 }
 
@@ -42,14 +41,14 @@ void command_progress_done(CommandIo& io) {
 }
 
 bool wait_for_display() {
-    const std::uint64_t start = now_us();
-    while (presence_chk() != 0) {
+    const PresencePolicy policy{
+        .deadline_us = static_cast<std::uint64_t>(kPresenceBoundMs) * 1000,
         // A bus known to be silent (a port that could not be opened) will not start answering.
-        if (!bus_silence_reason().empty()) return false;
-        if (now_us() - start >= static_cast<std::uint64_t>(kPresenceBoundMs) * 1000) return false;
-        delay_ms(kPresenceRetryMs);
-    }
-    return true;
+        .cancelled = [] { return !bus_silence_reason().empty(); },
+        .silence_after_us = 0,
+        .on_silence = {},
+    };
+    return wait_for_presence(policy) == Presence::Answered;
 }
 
 bool parse_byte(std::string_view text, std::uint8_t& out) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
 #include "eeprom/transfer.h"

@@ -1,7 +1,6 @@
 // The EEPROM transfer loops: memory frames, their waits and the block read.
 #include "eeprom/transfer.h"
 
-#include "bus/line/i2c.h"
 #include "platform/os/clock.h"
 
 int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte) {

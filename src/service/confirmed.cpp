@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "platform/os/clock.h"
 #include "platform/pc/keyboard.h"
 #include "service/service.h"

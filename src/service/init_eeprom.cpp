@@ -1,7 +1,7 @@
 // EEPROM initialisation: one block or all four filled with 0xFF, sixteen bytes a frame.
 #include <cstdint>
 
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
 #include "platform/os/clock.h"
 #include "service/service.h"

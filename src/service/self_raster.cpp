@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/address.h"
+#include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
 #include "platform/os/clock.h"
 #include "service/service.h"

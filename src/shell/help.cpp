@@ -4,17 +4,19 @@
 #include <array>
 
 #include "platform/pc/screen.h"
+#include "shell/screen/main_frame.h"
 #include "shell/screen/textscreen.h"
 #include "platform/pc/pc_colours.h"
 
 namespace {
 
-constexpr int kHelpRow = 23;
+constexpr int kHelpRow = main_frame::kHelpStripRow;
 using pc::kCyan;
 using pc::kLightGreen;
 using pc::kYellow;
-// The strip cleared before each line: columns 2-77 of row 23, as a 1-based window.
-constexpr int kStripLeft = 3, kStripRight = 78, kStripRow = kHelpRow + 1;
+// The strip cleared before each line, as a 1-based window.
+constexpr int kStripLeft = main_frame::kHelpStripLeft + 1, kStripRight = main_frame::kHelpStripRight + 1,
+              kStripRow = kHelpRow + 1;
 
 struct HelpText {
     int col = 0;

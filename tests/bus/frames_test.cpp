@@ -4,6 +4,8 @@
 
 #include "bus/frames.h"
 #include "bus/line/i2c.h"
+#include "bus/presence.h"
+#include "shell/screen/bus_wait.h"
 #include "bus/line/lpt.h"
 #include "platform/pc/keyboard.h"
 #include "support/sim_bus.h"

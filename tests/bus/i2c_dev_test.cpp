@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "bus/presence.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"
 #include "platform/hw/i2c_dev.h"

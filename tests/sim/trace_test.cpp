@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "bus/frames.h"
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "platform/os/clock.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"

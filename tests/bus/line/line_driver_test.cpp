@@ -6,6 +6,7 @@
 
 #include "bus/frames.h"
 #include "bus/line/i2c.h"
+#include "bus/presence.h"
 #include "bus/line/lpt.h"
 #include "platform/hw/port_registers.h"
 #include "support/recording_port.h"

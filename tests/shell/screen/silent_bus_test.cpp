@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/line/i2c.h"
+#include "shell/screen/bus_wait.h"
 #include "bus/transport.h"
 #include "platform/pc/display.h"
 #include "platform/pc/keyboard.h"

@@ -1,0 +1,8 @@
+#pragma once
+// The display controller's bus address: 0x37, sent on the wire as 0x6E (write) and 0x6F (read).
+#include <cstdint>
+
+inline constexpr std::uint8_t kDisplayAddress = 0x37;  // as an adapter names it
+inline constexpr std::uint8_t kDisplayWrite = 0x6E;
+inline constexpr std::uint8_t kDisplayRead = 0x6F;
+static_assert(kDisplayWrite == kDisplayAddress << 1 && kDisplayRead == (kDisplayWrite | 1));

@@ -1,0 +1,22 @@
+#include "bus/presence.h"
+
+#include "bus/transport.h"
+#include "platform/os/clock.h"
+
+int presence_chk() { return bus_transport().presence_chk(); }
+
+Presence wait_for_presence(const PresencePolicy& policy) {
+    const std::uint64_t since = now_us();
+    bool silence_told = false;
+    while (presence_chk() != 0) {
+        if (policy.cancelled && policy.cancelled()) return Presence::Cancelled;
+        const std::uint64_t waited = now_us() - since;
+        if (policy.deadline_us && waited >= *policy.deadline_us) return Presence::TimedOut;
+        if (!silence_told && policy.on_silence && waited >= policy.silence_after_us) {
+            silence_told = true;
+            policy.on_silence();
+        }
+        delay_ms(kPresenceRetryMs);
+    }
+    return Presence::Answered;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The presence wait: presence checks until the display acknowledges its address, 50 ms
+// between tries. Every caller waits the same way; what differs is its policy: how long it
+// may wait, what ends the wait early, and what it does when the display stays silent.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+inline constexpr unsigned kPresenceRetryMs = 50;
+
+// One presence check on the transport in use: 0 when the display acknowledged.
+int presence_chk();
+
+struct PresencePolicy {
+    // No answer within this long ends the wait (a command); none: wait until one comes or
+    // the wait is cancelled (the screens).
+    std::optional<std::uint64_t> deadline_us;
+    // Asked before every retry; true ends the wait (Esc on the screens).
+    std::function<bool()> cancelled;
+    // Called once when the display has not answered for silence_after_us.
+    std::uint64_t silence_after_us = 0;
+    std::function<void()> on_silence;
+};
+
+enum class Presence { Answered, Cancelled, TimedOut };
+
+Presence wait_for_presence(const PresencePolicy& policy);
