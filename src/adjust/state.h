@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/item_titles.h"
+
 inline constexpr int kAdjSlots = 35;    // entries of adjdat, adjport, adjportold, adjportmax, adjtitle
 inline constexpr int kScreenCount = 6;    // screen numbers 0 to 5
 inline constexpr int kGeometryItems = 6;  // items 0 to 5: their position is their number
@@ -22,7 +24,8 @@ extern std::array<int, kAdjSlots> adjdat;      // working value per item number
 extern std::array<int, kAdjSlots> adjport;     // selected position per screen, 0 = top
 extern std::array<int, kAdjSlots> adjportold;  // position the last Up or Down moved from
 extern std::array<int, kAdjSlots> adjportmax;  // position of the last item per screen
-extern std::array<const char*, kAdjSlots> adjtitle;  // title per item number; null when none
+inline constexpr const auto& adjtitle = kItemTitles;  // title per item number; null when none
+static_assert(kItemTitles.size() == kAdjSlots);
 
 // The geometry screen's display mode, 1-based; offered again at the next opening.
 extern int mode_no;

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (!opts.command.empty()) {
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
-        return run_command(opts, io);
+        return run_command(opts, io, open_command_bus);
     }
     PortSetup port(opts);
     TerminalSession terminal(TerminalOptions{.ascii = opts.ascii});

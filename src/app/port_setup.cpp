@@ -1,69 +1,50 @@
+// The bus for a run: the kind the options choose, installed for the life of a PortSetup.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <thread>
 
 #include "app/backends.h"
-#include "bus/i2c_dev_transport.h"
+#include "app/bus_kinds.h"
+#include "bus/line/lpt.h"
 #include "bus/transport.h"
-#include "platform/hw/i2c_dev.h"
-#include "platform/hw/syscalls.h"
+#include "platform/hw/bus_problem.h"
 #include "platform/hw/port_registers.h"
-#include "platform/hw/busy_wait.h"
+#include "platform/hw/vcd_trace.h"
 #include "platform/os/exit.h"
 #include "platform/os/signals.h"
-#include "platform/hw/ppdev.h"
-#include "platform/hw/traced_port.h"
-#include "sim/faults.h"
-#include "sim/kernel_i2c.h"
-#include "sim/monitor.h"
-#include "sim/monitor_state.h"
-#include "sim/virtual_port.h"
 
 namespace {
 constexpr int kSetupFailed = 2;
 
 // Long enough to read one line before the screen takes the terminal over.
 constexpr std::chrono::milliseconds kReadPause{2500};
+}  // namespace
 
-[[noreturn]] void setup_failed(const std::string& why) {
+void setup_failed(const std::string& why) {
     std::fprintf(stderr, "iicadj: %s\n", why.c_str());
     std::exit(kSetupFailed);
 }
 
-// A bus that cannot be had: said on stderr, before the screen starts, and kept for the
-// notice the screens show while they wait for an answer. The run goes on with a silent bus.
 void report_silent_bus(const AppOptions& opts, const BusProblem& why) {
     std::fprintf(stderr, "iicadj: %s\n", why.line().c_str());
     std::fflush(stderr);
     set_bus_silence_reason(why.what);
     if (opts.command.empty() && ::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
 }
-}  // namespace
+
+void BusWiring::let_go() {
+    while (!owned_.empty()) owned_.pop_back();
+}
 
 struct PortSetup::Impl {
-    std::string state_path;  // where the monitor state is saved: the file a link leads to
-    std::string state_name;  // as the technician gave it, for messages
-    bool state_saved = false;        // the file holds the monitor as it is now
-    std::string state_error;         // why the last save failed
-    std::unique_ptr<SimMonitor> monitor;
-    std::unique_ptr<VirtualPort> virtual_port;
-    std::unique_ptr<PpdevPort> ppdev;
     VcdTrace trace;
-    std::unique_ptr<TracedPort> traced;
-    std::unique_ptr<SimI2cKernel> sim_kernel;  // the simulated adapter in front of the monitor
-    std::unique_ptr<I2cDevice> adapter;
-    std::unique_ptr<I2cDevTransport> i2c;
+    BusWiring wiring;
     bool finished = false;
     int files_status = 0;  // what finish() found: a lost trace or state file
-
-    // After every change of the monitor's memory, so a crash or a kill keeps it.
-    void save_state() {
-        state_error.clear();
-        state_saved = save_monitor_state(state_path, *monitor, &state_error);
-    }
 
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.
     void finish() {
@@ -71,24 +52,15 @@ struct PortSetup::Impl {
         finished = true;
         files_status = 0;
         set_bus_transport(nullptr);
-        if (adapter) adapter->close();
-        if (sim_kernel) set_syscalls(nullptr);
+        for (auto it = wiring.at_finish.rbegin(); it != wiring.at_finish.rend(); ++it)
+            files_status = std::max(files_status, (*it)());
         set_port_backend(nullptr);
-        if (monitor && !state_path.empty()) {
-            if (!state_saved) save_state();
-            if (!state_saved) {
-                std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", state_name.c_str(),
-                             state_error.c_str());
-                files_status = kFileNotWrittenStatus;
-                raise_exit_status(kFileNotWrittenStatus);
-            }
-        }
         if (!trace.close()) {
             std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
             files_status = kFileNotWrittenStatus;
             raise_exit_status(kFileNotWrittenStatus);
         }
-        if (ppdev) ppdev->release();
+        if (wiring.release_lines) wiring.release_lines();
     }
 };
 
@@ -102,66 +74,25 @@ void PortSetup::finish_at_exit() {
 
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
-    if (!opts.trace.empty() && !s.trace.open(opts.trace)) setup_failed(s.trace.error());
-    PortRegisters* backend = nullptr;
-    if (opts.simulate) {
-        SimFaults faults;
-        for (const std::string& fault_text : opts.sim_faults) {
-            std::string error;
-            if (!parse_sim_fault(fault_text, faults, error)) setup_failed(error);
-        }
-        s.monitor = std::make_unique<SimMonitor>(faults);
-        if (!opts.monitor_state.empty()) {
-            std::string error;
-            s.state_name = opts.monitor_state;
-            s.state_path = prepare_monitor_state(opts.monitor_state, error);
-            if (s.state_path.empty() || !load_monitor_state(s.state_path, *s.monitor, error)) setup_failed(error);
-            // Saved once now, so the file is there whatever ends the run, then after each change.
-            s.save_state();
-            if (!s.state_saved) setup_failed("cannot save monitor state " + s.state_name + ": " + s.state_error);
-            Impl* impl = &s;
-            s.monitor->set_on_change([impl] { impl->save_state(); });
-        }
-        s.virtual_port = std::make_unique<VirtualPort>(*s.monitor);
-        if (s.trace.is_open()) s.virtual_port->attach_trace(&s.trace);
-        backend = s.virtual_port.get();
-        if (!opts.i2c_device.empty()) {
-            // The monitor behind a simulated i2c-dev adapter: the program takes the adapter's
-            // path, the adapter clocks each message onto the virtual port's lines.
-            s.sim_kernel = std::make_unique<SimI2cKernel>();
-            s.sim_kernel->add(SimAdapter{.path = i2c_device_path(opts.i2c_device), .on_port_backend = true});
-            set_syscalls(s.sim_kernel.get());
-        }
-    } else if (!opts.i2c_device.empty()) {
-        if (s.trace.is_open())
-            std::fprintf(stderr, "iicadj: --trace records the printer-port lines; an I2C adapter has none to record\n");
-    } else {
-        s.ppdev = std::make_unique<PpdevPort>(opts.port, bus_unit_ns(opts.bus_khz));
-        if (s.ppdev->is_open()) {
-            backend = s.ppdev.get();
-            if (s.trace.is_open()) {
-                s.traced = std::make_unique<TracedPort>(*s.ppdev, s.trace);
-                backend = s.traced.get();
-            }
-        } else {
-            report_silent_bus(opts, s.ppdev->problem());
-        }
+    if (!opts.trace.empty()) {
+        if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
+        s.wiring.trace = &s.trace;
     }
-    set_port_backend(backend);
-    if (!opts.i2c_device.empty()) {
-        s.adapter = std::make_unique<I2cDevice>();
-        if (!s.adapter->open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, s.adapter->problem());
-        s.i2c = std::make_unique<I2cDevTransport>(*s.adapter);
-        set_bus_transport(s.i2c.get());
-    }
+    const BusKind& kind = bus_kind_for(opts);
+    kind.open(opts, s.wiring);
+    set_port_backend(s.wiring.port);
+    set_bus_transport(s.wiring.transport);
+    set_port_lines_in_use(s.wiring.port_lines);
     g_setup = this;
     at_program_exit(finish_at_exit);
     // A crash signal cannot wait for the exit hooks: its handler lets go of the lines itself.
-    if (s.ppdev && s.ppdev->is_open())
+    if (s.wiring.release_lines)
         set_signal_line_release([] {
-            if (g_setup != nullptr && g_setup->impl_->ppdev) g_setup->impl_->ppdev->release();
+            if (g_setup != nullptr && g_setup->impl_->wiring.release_lines) g_setup->impl_->wiring.release_lines();
         });
 }
+
+bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
 
 int PortSetup::finish() {
     impl_->finish();
@@ -171,6 +102,7 @@ int PortSetup::finish() {
 PortSetup::~PortSetup() {
     set_signal_line_release(nullptr);
     impl_->finish();
+    impl_->wiring.let_go();
     if (g_setup == this) {
         g_setup = nullptr;
         drop_exit_hook(finish_at_exit);

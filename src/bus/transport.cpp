@@ -2,17 +2,32 @@
 
 #include <utility>
 
-#include "bus/line/line_transport.h"
-
 namespace {
-LineTransport g_line;
+
+// The bus with nothing on it: what the frames meet when no transport is installed.
+class SilentTransport final : public BusTransport {
+public:
+    static constexpr int kNoAck = 1;
+    static constexpr int kReleasedLine = 0xFF;
+    int presence_chk() override { return kNoAck; }
+    int set_vcp(std::uint8_t, std::uint8_t) override { return 0; }
+    int frame_begin() override { return kNoAck; }
+    int frame_send(std::uint8_t) override { return kNoAck; }
+    int frame_checksum(std::uint8_t) override { return kNoAck; }
+    void frame_stop() override {}
+    int block_read_start() override { return kNoAck; }
+    int block_read_byte(bool) override { return kReleasedLine; }
+    void block_read_end() override {}
+};
+
+SilentTransport g_silent;
 BusTransport* g_transport = nullptr;
 std::string g_silence_reason;
 }  // namespace
 
 void set_bus_transport(BusTransport* transport) { g_transport = transport; }
-BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_line; }
-bool bus_on_port_lines() { return g_transport == nullptr; }
+BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_silent; }
+BusTransport* installed_bus_transport() { return g_transport; }
 
 void set_bus_silence_reason(std::string reason) { g_silence_reason = std::move(reason); }
 const std::string& bus_silence_reason() { return g_silence_reason; }

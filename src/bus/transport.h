@@ -33,11 +33,11 @@ public:
     virtual void block_read_end() = 0;
 };
 
-// The transport in use; nullptr puts back the line-level master (the default).
+// The transport in use, installed by the wiring. With none (nullptr) the bus is silent:
+// nothing is acknowledged and every byte read is a released line's 0xFF.
 void set_bus_transport(BusTransport* transport);
 BusTransport& bus_transport();
-// True while the line-level master carries the frames (the printer-port lines are in use).
-bool bus_on_port_lines();
+BusTransport* installed_bus_transport();  // nullptr when none is
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.

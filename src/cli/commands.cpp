@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/backends.h"
 #include "cli/command_list.h"
 
 namespace {
@@ -86,15 +85,17 @@ std::string commands_of_group(const std::string& group) {
     return list;
 }
 
-int run_command(const AppOptions& opts, CommandIo& io) {
+int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus) {
     int used = 0;
     bool group = false;
     const Command* c = find_command(opts.command, used, group);
     if (c == nullptr) return kExitUsage;  // the parser has said why already
     const CommandArgs args(opts.command.begin() + used, opts.command.end());
-    std::unique_ptr<PortSetup> bus;
-    if (c->uses_bus) bus = std::make_unique<PortSetup>(opts);
+    std::unique_ptr<CommandBus> bus;
+    if (c->uses_bus) bus = open_bus(opts);
+    io.bus = bus.get();
     int status = c->run(opts, args, io);
+    io.bus = nullptr;
     // A trace or monitor state that could not be kept fails the command too.
     if (bus) status = std::max(status, bus->finish());
     return checked_output(io.out, io.err, status);

@@ -2,18 +2,34 @@
 // The commands `iicadj COMMAND [ARG]...` runs instead of the screens: one table, from which
 // the parser checks a command line and --help lists the commands.
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 
+// The bus a command talks to the monitor on, opened by its caller (the wiring) for the
+// commands that use one, and let go of after the command.
+class CommandBus {
+public:
+    virtual ~CommandBus() = default;
+    // The frames travel over an I2C adapter, whose lines the program cannot read.
+    virtual bool on_adapter() const = 0;
+    // Lets go of the bus: kFileNotWrittenStatus when a trace or state could not be kept, else 0.
+    virtual int finish() = 0;
+};
+using BusOpener = std::function<std::unique_ptr<CommandBus>(const AppOptions&)>;
+
 // Where a command writes. Results go to out, errors (one line each) to err, and progress to
-// err only when `progress` is set (err is a terminal).
+// err only when `progress` is set (err is a terminal). `bus` is the open bus of a command
+// that uses one.
 struct CommandIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool progress = false;
+    CommandBus* bus = nullptr;
 };
 
 using CommandArgs = std::vector<std::string>;
@@ -40,9 +56,9 @@ const Command* find_command(const std::vector<std::string>& words, int& used, bo
 // The names of the commands of a group, for a usage error ("dump, backup, restore").
 std::string commands_of_group(const std::string& group);
 
-// Runs the command the options name, with the bus set up when it needs one, and returns
-// the exit status.
-int run_command(const AppOptions& opts, CommandIo& io);
+// Runs the command the options name, with the bus open_bus sets up when it needs one, and
+// returns the exit status.
+int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus);
 
 // Flushes out; when what was written there did not all get out (a full disk, a closed
 // pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adjust/state.h"
+#include "model/item_titles.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ std::string field_value(const RecordField& field, RecordImage image) {
 }
 
 std::string item_title(int n) {
-    if (n < 0 || n >= kTitledItems || adjtitle[static_cast<std::size_t>(n)] == nullptr) return {};
-    std::string t = adjtitle[static_cast<std::size_t>(n)];
+    if (n < 0 || n >= kTitledItems || kItemTitles[static_cast<std::size_t>(n)] == nullptr) return {};
+    std::string t = kItemTitles[static_cast<std::size_t>(n)];
     const auto first = t.find_first_not_of(' ');
     const auto last = t.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);

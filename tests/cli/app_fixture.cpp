@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/backends.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -66,7 +67,7 @@ RunResult AppTest::run_args(const std::vector<std::string>& args) {
     r.status = parse_options(static_cast<int>(words.size()), argv.data(), opts);
     if (r.status < 0) {
         CommandIo io{out, err, false};
-        r.status = run_command(opts, io);
+        r.status = run_command(opts, io, open_command_bus);
     }
     r.out = slurp(out);
     r.err = slurp(err);

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "adjust/state.h"
-#include "bus/line/i2c.h"
 #include "bus/line/lpt.h"
+#include "bus/line/line_transport.h"
 #include "bus/transport.h"
 #include "platform/hw/port_registers.h"
 #include "model/files.h"
@@ -122,6 +122,8 @@ void SystemTest::SetUp() {
     set_clock(&clock_);
     set_speaker(&speaker_);
     set_exit_handler(&exit_);
+    // Wired as a printer-port run: the line-level master on whatever port a test installs.
+    set_bus_transport(&line_transport());
 }
 
 void SystemTest::TearDown() {

@@ -1,5 +1,8 @@
 #include "support/sim_bus.h"
 
+#include "bus/line/line_transport.h"
+#include "bus/transport.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -7,9 +10,13 @@
 #include "bus/line/i2c.h"
 #include "platform/hw/port_registers.h"
 
-SimBus::SimBus(SimFaults faults) { reset(std::move(faults)); }
+SimBus::SimBus(SimFaults faults) {
+    reset(std::move(faults));
+    set_bus_transport(&line_transport());  // the line-level master on the virtual port's lines
+}
 
 SimBus::~SimBus() {
+    if (installed_bus_transport() == &line_transport()) set_bus_transport(nullptr);
     if (port_backend() == port_.get()) set_port_backend(nullptr);
     trace_.close();
 }

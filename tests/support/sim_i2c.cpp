@@ -15,11 +15,12 @@ SimI2c::SimI2c(SimBus& bus, SimAdapter adapter) {
     adapter_ = &kernel_.add(std::move(adapter));
     set_syscalls(&kernel_);
     if (!device_.open(adapter_->path)) ADD_FAILURE() << "cannot open the simulated adapter: " << device_.error();
+    before_ = installed_bus_transport();
     set_bus_transport(&transport_);
 }
 
 SimI2c::~SimI2c() {
-    set_bus_transport(nullptr);
+    set_bus_transport(before_);
     device_.close();
     set_syscalls(nullptr);
 }

@@ -34,4 +34,5 @@ private:
     SimAdapter* adapter_ = nullptr;
     I2cDevice device_;
     I2cDevTransport transport_{device_};
+    BusTransport* before_ = nullptr;  // put back when the adapter goes
 };

@@ -5,6 +5,7 @@
 
 #include "bus/frames.h"
 #include "bus/line/i2c.h"
+#include "bus/presence.h"
 #include "bus/line/lpt.h"
 #include "platform/os/clock.h"
 
@@ -55,3 +56,8 @@ int LineTransport::block_read_byte(bool last) {
 }
 
 void LineTransport::block_read_end() { IIC_STOP(); }
+
+LineTransport& line_transport() {
+    static LineTransport line;
+    return line;
+}

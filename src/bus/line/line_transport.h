@@ -15,3 +15,6 @@ public:
     int block_read_byte(bool last) override;
     void block_read_end() override;
 };
+
+// The one line-level master of the printer-port lines, for the wiring to install.
+LineTransport& line_transport();

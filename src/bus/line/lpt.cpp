@@ -1,13 +1,18 @@
 // The line driver: the shadow byte, the four line operations and the timing unit.
 #include "bus/line/lpt.h"
 
-#include "bus/transport.h"
 #include "platform/hw/port_registers.h"
 #include "platform/pc/screen.h"
 
 std::int16_t wport = 0;
 std::int16_t rport = 0;
 std::int16_t wdata = 0;
+
+namespace {
+bool g_port_lines_in_use = true;
+}
+
+void set_port_lines_in_use(bool in_use) { g_port_lines_in_use = in_use; }
 
 namespace {
 
@@ -50,7 +55,7 @@ int line_high(std::uint8_t status_bit) {
 int port_chk() {
     PortRegisters* port = port_backend();
     // Frames that travel over an I2C adapter need no printer port.
-    if (port == nullptr && !bus_on_port_lines()) return 1;
+    if (port == nullptr && !g_port_lines_in_use) return 1;
     if (port == nullptr) {
         // No first printer port: nothing is read or written, ever.
         wport = 0;
@@ -81,4 +86,5 @@ void lpt_reset() {
     wport = 0;
     rport = 0;
     wdata = 0;
+    g_port_lines_in_use = true;
 }

@@ -1,0 +1,88 @@
+// The built-in simulated monitor on a virtual printer port, or behind a simulated i2c-dev
+// adapter whose far side clocks each message onto the virtual port's lines.
+#include <cstdio>
+
+#include "app/bus_kinds.h"
+#include "bus/i2c_dev_transport.h"
+#include "bus/line/line_transport.h"
+#include "platform/hw/i2c_dev.h"
+#include "platform/hw/syscalls.h"
+#include "platform/os/exit.h"
+#include "sim/faults.h"
+#include "sim/kernel_i2c.h"
+#include "sim/monitor.h"
+#include "sim/monitor_state.h"
+#include "sim/virtual_port.h"
+
+namespace {
+
+// The monitor's state file: saved once at the start, after every change of its memory (so a
+// crash or a kill keeps it) and, when the last save failed, once more at the end.
+struct KeptState {
+    std::string path;  // the file a link leads to
+    std::string name;  // as the technician gave it, for messages
+    bool saved = false;
+    std::string error;
+    SimMonitor* monitor = nullptr;
+
+    void save() {
+        error.clear();
+        saved = save_monitor_state(path, *monitor, &error);
+    }
+    int finish() {
+        if (!saved) save();
+        if (saved) return 0;
+        std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", name.c_str(), error.c_str());
+        raise_exit_status(kFileNotWrittenStatus);
+        return kFileNotWrittenStatus;
+    }
+};
+
+SimMonitor& open_monitor(const AppOptions& opts, BusWiring& wiring) {
+    SimFaults faults;
+    for (const std::string& fault_text : opts.sim_faults) {
+        std::string error;
+        if (!parse_sim_fault(fault_text, faults, error)) setup_failed(error);
+    }
+    auto& monitor = wiring.keep<SimMonitor>(faults);
+    if (!opts.monitor_state.empty()) {
+        auto& state = wiring.keep<KeptState>();
+        state.monitor = &monitor;
+        state.name = opts.monitor_state;
+        std::string error;
+        state.path = prepare_monitor_state(opts.monitor_state, error);
+        if (state.path.empty() || !load_monitor_state(state.path, monitor, error)) setup_failed(error);
+        state.save();
+        if (!state.saved) setup_failed("cannot save monitor state " + state.name + ": " + state.error);
+        monitor.set_on_change([&state] { state.save(); });
+        wiring.at_finish.push_back([&state] { return state.finish(); });
+    }
+    auto& port = wiring.keep<VirtualPort>(monitor);
+    if (wiring.trace != nullptr) port.attach_trace(wiring.trace);
+    wiring.port = &port;
+    return monitor;
+}
+
+}  // namespace
+
+void open_simulated_port(const AppOptions& opts, BusWiring& wiring) {
+    open_monitor(opts, wiring);
+    wiring.transport = &line_transport();
+}
+
+void open_simulated_adapter(const AppOptions& opts, BusWiring& wiring) {
+    open_monitor(opts, wiring);
+    const std::string path = i2c_device_path(opts.i2c_device);
+    auto& kernel = wiring.keep<SimI2cKernel>();
+    kernel.add(SimAdapter{.path = path, .on_port_backend = true});
+    set_syscalls(&kernel);
+    auto& adapter = wiring.keep<I2cDevice>();
+    if (!adapter.open(path)) report_silent_bus(opts, adapter.problem());
+    wiring.transport = &wiring.keep<I2cDevTransport>(adapter);
+    wiring.port_lines = false;
+    wiring.at_finish.push_back([&adapter] {
+        adapter.close();
+        set_syscalls(nullptr);
+        return 0;
+    });
+}
