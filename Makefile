@@ -52,9 +52,9 @@ test: build
 	tools/run-suite.sh $(BUILD) $(ASAN_BUILD) $(JOBS)
 
 fuzz: deps
-	@[ -f build-fuzz/build.ninja ] || cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DIICADJ_TESTS=OFF -DIICADJ_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	cd build-fuzz && ./run-fuzzers.sh
+	cd build-fuzz/fuzz && ./run-fuzzers.sh
 
 bench: deps
 	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIICADJ_TESTS=OFF -DIICADJ_BENCH=ON

@@ -17,7 +17,7 @@ for f in ./fuzz_*; do
   echo "== $name: ${seconds}s"
   if ! "$f" -max_total_time="$seconds" -print_final_stats=1 "${flags[@]}" "corpus/$name" "${seeds[@]}" 2> "$name.log"; then
     status=1
-    echo "   FINDING: see build-fuzz/$name.log"
+    echo "   FINDING: see build-fuzz/fuzz/$name.log"
   fi
   grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$name.log" | sed 's/^/   /'
   grep -E 'DONE +cov' "$name.log" | sed 's/^/   /'

@@ -1,40 +1,60 @@
 #!/usr/bin/env bash
-# Every project include in src/ must point down the layers or stay in its own room:
-#   app (the wiring)       may include everything;
-#   shell (the application: main loop, menus, help line, exit) -> subsystems, screen, bus, platform;
-#   subsystems (adjust, service, eeprom, model, editors)       -> each other, screen, bus, platform;
-#   screen (shell's textscreen, dialogs, main_frame)           -> platform;
-#   bus                                                         -> platform;
-#   sim (the simulated monitor, behind the port interface)      -> platform;
-#   platform                                                    -> platform only.
+# Every project include in src/ must stay in its own room or point down the layers; the
+# rooms are the folders, and the CMake link lines say the same thing:
+#   app          (the wiring)                 may include everything;
+#   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform;
+#   shell        (the screens' face)          -> subsystems, screen, bus, line, pc, os;
+#   subsystems   (adjust service eeprom model editors, peers)
+#                                             -> subsystems, screen, bus, pc, hw, os;
+#   screen       (shell/screen)               -> bus, pc, os;
+#   line         (bus/line, the line master)  -> bus, pc, hw, os;
+#   bus                                       -> hw, os;
+#   sim          (the simulated monitor)      -> hw, os;
+#   term -> pc, os;   pc -> os;   hw -> os;   os -> nothing;
+#   any other folder of src/ (a room of its own) -> os only, unless listed here.
+# The command line names the simulated monitor's faults, so cli may include sim/faults.h.
 # Prints each include that breaks this and exits 1 if there is one.
+# Usage: tools/check-includes.sh [TREE]   (TREE: a tree with a src/ folder; default this one)
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 2
-
-screen_layer="textscreen dialogs main_frame"
+cd "${1:-$(dirname "$0")/..}" || exit 2
 
 room_of() {  # a path under src/ (file or header as included) -> its room
-    local dir=${1%%/*} base=${1##*/}
-    base=${base%.*}
-    case $dir in
-        platform | bus | sim | app) echo "$dir" ;;
-        adjust | service | eeprom | model | editors) echo subsystem ;;
-        shell)
-            for s in $screen_layer; do [ "$base" = "$s" ] && { echo screen; return; }; done
-            echo shell ;;
+    case $1 in
+        platform/os/*) echo os ;;
+        platform/pc/*) echo pc ;;
+        platform/term/*) echo term ;;
+        platform/hw/*) echo hw ;;
+        bus/line/*) echo line ;;
+        bus/*) echo bus ;;
+        shell/screen/*) echo screen ;;
+        shell/*) echo shell ;;
+        adjust/* | service/* | eeprom/* | model/* | editors/*) echo subsystems ;;
+        */*) echo "${1%%/*}" ;;
         *) echo unknown ;;
     esac
 }
 
-allowed() {  # from-room to-room
+may_include() {  # room -> the rooms below it
     case $1 in
-        app) return 0 ;;
-        shell) [[ $2 =~ ^(shell|subsystem|screen|bus|platform)$ ]] ;;
-        subsystem) [[ $2 =~ ^(subsystem|screen|bus|platform)$ ]] ;;
-        screen | bus | sim) [[ $2 =~ ^($1|platform)$ ]] ;;
-        platform) [ "$2" = platform ] ;;
-        *) return 1 ;;
+        cli) echo "subsystems screen bus line sim pc hw os edid records" ;;
+        shell) echo "subsystems screen bus line pc os" ;;
+        subsystems) echo "screen bus pc hw os edid" ;;
+        screen) echo "bus pc os" ;;
+        line) echo "bus pc hw os" ;;
+        bus | sim) echo "hw os" ;;
+        term) echo "pc os" ;;
+        pc | hw) echo "os" ;;
+        os) echo "" ;;
+        *) echo "os" ;;
     esac
+}
+
+allowed() {  # from-room to-room
+    [ "$1" = app ] && return 0
+    [ "$1" = "$2" ] && return 0
+    local r
+    for r in $(may_include "$1"); do [ "$r" = "$2" ] && return 0; done
+    return 1
 }
 
 bad=0
