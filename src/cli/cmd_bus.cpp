@@ -9,7 +9,7 @@
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 
-int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
+int cmd_probe(const AppOptions&, const CommandArgs&, CommandIo& io) {
     if (io.bus != nullptr && io.bus->on_adapter()) {
         std::fprintf(io.out, "line levels: not visible through an I2C adapter\n");
     } else if (!bus_silence_reason().empty()) {

@@ -130,7 +130,7 @@ int cmd_eeprom_dump(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     return emit_bytes(opts, io, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     const std::string& file = args[0];
     std::string why;
     if (!can_write_file(file, why)) return command_error(io, kExitUsage, why);
@@ -138,7 +138,7 @@ int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo
 
     // Read twice: on a marginal bus the two passes differ, and such an image is no backup.
     Blocks blocks;
-    blocks_of(AppOptions{}, true, blocks, why);
+    blocks_of(AppOptions{}, true, blocks, why);  // a backup is always the whole EEPROM
     Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
     std::vector<std::uint8_t> first, second;
     if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "shell/screen/bus_wait.h"
-#include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
 #include "eeprom/transfer.h"
 #include "model/sfd.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "shell/screen/textscreen.h"
 #include "platform/pc/pc_colours.h"
@@ -59,7 +60,7 @@ void show_written(CellCursor& at, int i, std::uint8_t byte) {
     put_format("%02X", byte);
     set_attr(kColonAttr);
     put_char(':');
-    show_progress();
+    display_progress();  // the technician watches the bytes arrive
 }
 
 void show_read(CellCursor& at, int i, std::uint8_t byte) {
@@ -67,7 +68,7 @@ void show_read(CellCursor& at, int i, std::uint8_t byte) {
     GotoXY(kReadColumn + kCellWidth * column, kRowBase + at.row);
     set_attr(kReadAttr);
     put_format("%02X", byte);
-    show_progress();
+    display_progress();  // the technician watches the bytes arrive
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "shell/screen/bus_wait.h"
-#include "eeprom/dump_screen.h"
 #include "eeprom/eeprom.h"
 #include "eeprom/transfer.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "shell/screen/main_frame.h"
 #include "shell/screen/textscreen.h"
@@ -50,7 +51,7 @@ void show_byte(DumpCursor& at, bool right, int s, std::uint8_t byte) {
     set_attr(kByteAttr);
     put_format("%02X", byte);
     ++at.column;
-    show_progress();
+    display_progress();  // the technician watches the bytes arrive
 }
 
 // Clears the screen's rectangle. It takes in the work area's bottom edge and the help box's

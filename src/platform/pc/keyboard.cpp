@@ -76,3 +76,7 @@ int read_char() {
     if (ch == 0) g_pending_scan = (k >> 8) & 0xFF;
     return ch;
 }
+
+void wait_any_key() {
+    if (read_char() == 0) read_char();
+}

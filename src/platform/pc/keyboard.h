@@ -71,6 +71,9 @@ KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
 bool scan_code_next();     // the next character read gives the scan code of an extended key
 void keyboard_reset();     // forget queued keys and a pending scan code (tests)
+// Waits for one key, any key, through the character read; the second half of an extended key
+// is taken too, so a key that closes a screen does not also act on what comes next.
+void wait_any_key();
 
 // Ends a wait on key k: when k is waiting, takes it together with every key typed before it
 // (they were meant for a screen that never came) and returns true; keys typed after it stay

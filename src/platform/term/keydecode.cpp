@@ -354,23 +354,32 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& out) {
     }
 }
 
+namespace {
+// The final bytes CSI and SS3 share: the cursor keys, Home, End, the keypad's centre and
+// F1-F4. True when final_byte is one of them (its key is in out).
+bool cursor_or_f1_to_f4(std::uint8_t final_byte, int mods, std::vector<KeyCode>& out) {
+    switch (final_byte) {
+        case 'A': out.push_back(nav_key(kUpKey, mods)); return true;
+        case 'B': out.push_back(nav_key(kDownKey, mods)); return true;
+        case 'C': out.push_back(nav_key(kRightKey, mods)); return true;
+        case 'D': out.push_back(nav_key(kLeftKey, mods)); return true;
+        case 'E': out.push_back(nav_key(kCenterKey, mods)); return true;
+        case 'H': out.push_back(nav_key(kHomeKey, mods)); return true;
+        case 'F': out.push_back(nav_key(kEndKey, mods)); return true;
+        case 'P': case 'Q': case 'R': case 'S': out.push_back(fkey(final_byte - 'P' + 1, mods)); return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 void KeyDecoder::finish_csi(std::string_view p, std::uint8_t final_byte, std::vector<KeyCode>& out) {
     // Private forms (ESC [ ? ..., ESC [ < ..., ESC [ > ...) and intermediates are never keys.
     for (char c : p)
         if (!((c >= '0' && c <= '9') || c == ';')) return;
     Params pr = parse_params(p, 1);
     if (!pr.ok) return;
+    if (cursor_or_f1_to_f4(final_byte, pr.mods, out)) return;
     switch (final_byte) {
-        case 'A': out.push_back(nav_key(kUpKey, pr.mods)); return;
-        case 'B': out.push_back(nav_key(kDownKey, pr.mods)); return;
-        case 'C': out.push_back(nav_key(kRightKey, pr.mods)); return;
-        case 'D': out.push_back(nav_key(kLeftKey, pr.mods)); return;
-        case 'E': out.push_back(nav_key(kCenterKey, pr.mods)); return;
-        case 'H': out.push_back(nav_key(kHomeKey, pr.mods)); return;
-        case 'F': out.push_back(nav_key(kEndKey, pr.mods)); return;
-        case 'P': case 'Q': case 'R': case 'S':
-            out.push_back(fkey(final_byte - 'P' + 1, pr.mods));
-            return;
         case 'Z':
             if (p.empty()) out.push_back(kShiftTab);
             return;
@@ -407,17 +416,8 @@ void KeyDecoder::finish_ss3(std::string_view p, std::uint8_t final_byte, std::ve
         if (r.ec != std::errc{} || m < 1 || m > 16) return;
         mods = m - 1;
     }
+    if (cursor_or_f1_to_f4(final_byte, mods, out)) return;
     switch (final_byte) {
-        case 'A': out.push_back(nav_key(kUpKey, mods)); return;
-        case 'B': out.push_back(nav_key(kDownKey, mods)); return;
-        case 'C': out.push_back(nav_key(kRightKey, mods)); return;
-        case 'D': out.push_back(nav_key(kLeftKey, mods)); return;
-        case 'E': out.push_back(nav_key(kCenterKey, mods)); return;
-        case 'H': out.push_back(nav_key(kHomeKey, mods)); return;
-        case 'F': out.push_back(nav_key(kEndKey, mods)); return;
-        case 'P': case 'Q': case 'R': case 'S':
-            out.push_back(fkey(final_byte - 'P' + 1, mods));
-            return;
         case 'M':
             if (mods == 0) out.push_back(keys::kEnter);
             return;

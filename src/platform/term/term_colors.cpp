@@ -6,7 +6,6 @@ namespace {
 constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kBrightBit = 0x08;
 constexpr int kBlinkBit = 0x80;
-constexpr int kAnsiWhite = 7;  // pair 0's assumed foreground; XOR moves it to pair 0
 }  // namespace
 
 int pc_to_ansi(int pc_colour) { return kPcToAnsi[static_cast<std::size_t>(pc_colour & 7)]; }
@@ -20,11 +19,11 @@ TermStyle style_of_attr(std::uint8_t attr, bool sixteen_colours) {
     s.blink = (attr & kBlinkBit) != 0;
     if (sixteen_colours) {
         s.fg = pc_to_ansi(pc_fg) + (bright ? 8 : 0);
-        s.pair = s.bg * kPcColours + (s.fg ^ kAnsiWhite);
+        s.pair = colour_pair(s.fg, s.bg, kPcColours);
     } else {
         s.fg = pc_to_ansi(pc_fg);
         s.bold = bright;
-        s.pair = s.bg * kBackgrounds + (s.fg ^ kAnsiWhite);
+        s.pair = colour_pair(s.fg, s.bg, kBackgrounds);
     }
     return s;
 }

@@ -22,6 +22,11 @@ struct TermStyle {
     bool blink = false;  // attribute bit 7
 };
 
+// The pair of a terminal foreground and background: ANSI white on black is pair 0, and
+// `foregrounds` (16, or 8 on an 8-colour terminal) pairs per background.
+inline constexpr int kAnsiWhite = 7;  // pair 0's assumed foreground; the XOR moves it to pair 0
+constexpr int colour_pair(int fg, int bg, int foregrounds) { return bg * foregrounds + (fg ^ kAnsiWhite); }
+
 // The style of a PC attribute. The pair numbers put ANSI white on black (what pair 0 is
 // assumed to be) at 0, so every combination has a pair even when there are only 64.
 TermStyle style_of_attr(std::uint8_t attr, bool sixteen_colours);

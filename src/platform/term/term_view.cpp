@@ -52,7 +52,7 @@ void TermView::setup_colours() {
     const int fgs = sixteen_ ? kPcColours : kBackgrounds;
     for (int bg = 0; bg < kBackgrounds; ++bg) {
         for (int fg = 0; fg < fgs; ++fg) {
-            int pair = bg * fgs + (fg ^ COLOR_WHITE);
+            const int pair = colour_pair(fg, bg, fgs);
             if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
     }
