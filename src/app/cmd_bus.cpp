@@ -31,9 +31,12 @@ int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
 
 int cmd_vcp_set(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     std::uint8_t code = 0, value = 0;
-    if (!parse_byte(args[0], code)) return command_error(io, kExitUsage, "vcp set: bad CODE '" + args[0] + "' (0-255)");
+    // A feature code is hexadecimal, as every DDC/CI tool writes it (10 is 0x10, the
+    // brightness); the value is a number, decimal unless it starts with 0x.
+    if (!parse_vcp_code(args[0], code))
+        return command_error(io, kExitUsage, "vcp set: bad CODE '" + args[0] + "' (hexadecimal 00-FF)");
     if (!parse_byte(args[1], value))
-        return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255)");
+        return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255, or 0x00-0xFF)");
     if (!wait_for_display()) return command_error(io, kExitFailed, "no display answers on the bus");
     if (set_vcp(code, value) != 1)
         return command_error(io, kExitFailed, "the display did not acknowledge every byte of the Set-VCP frame");

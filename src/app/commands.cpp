@@ -35,7 +35,7 @@ const std::array kCommands{
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
     Command{"probe", "", "does a display answer? (line levels first)", 0, 0, 0, true, cmd_probe},
-    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (numbers decimal or 0x hex)", 2, 2, 0, true,
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
             cmd_vcp_set},
 };
 

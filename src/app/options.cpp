@@ -27,9 +27,11 @@ enum OptionId : int {
     kHelp = 'h',
     kVersion = 'V',
     kOutput = 'o',
+    kBus = 'b',
     kPort = 0x100,
     kI2c,
-    kBusKhz,
+    kPortKhz,
+    kBusKhzAlias,
     kTrace,
     kSimulate,
     kMonitorState,
@@ -44,15 +46,19 @@ struct OptionEntry {
     const char* name;
     char short_name;       // 0: long form only
     const char* argument;  // nullptr: takes no value
-    const char* help;
+    const char* help;      // nullptr: an alias --help does not list
     OptionId id;
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 14> kOptions{{
+constexpr std::array<OptionEntry, 16> kOptions{{
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
-    {"bus-khz", 0, "N", "slower bus clock, 1-25 kHz (default 25)", kBusKhz, false},
+    {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
+    {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
+    // The old name of --port-khz, taken only when written out in full: as a prefix it would
+    // catch --bus, the field's name for the adapter's number.
+    {"bus-khz", 0, "N", nullptr, kBusKhzAlias, false},
     {"trace", 0, "FILE", "record SCL and SDA into FILE as a VCD trace", kTrace, false},
     {"simulate", 0, nullptr, "use the built-in simulated monitor", kSimulate, false},
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
@@ -127,13 +133,16 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
     switch (id) {
         case kPort: opts.port = v; opts.port_given = true; break;
         case kI2c:
+        case kBus:
             opts.i2c_device = v;
             if (!names_i2c_device(opts.i2c_device))
-                return "--i2c wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
+                return "--" + std::string(entry->name) +
+                       " wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
             break;
-        case kBusKhz:
+        case kPortKhz:
+        case kBusKhzAlias:
             if (!parse_khz(v, opts.bus_khz))
-                return "--bus-khz wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
+                return "--" + std::string(entry->name) + " wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
             break;
         case kTrace: opts.trace = v; break;
         case kSimulate: opts.simulate = true; break;
@@ -187,6 +196,19 @@ std::string check_command(AppOptions& opts) {
     return {};
 }
 
+// The option word getopt_long has just taken, as typed ("--bus-k"), without its "=value".
+// The value is either inside that word or the word after it.
+std::string typed_option(const std::vector<char*>& args, const char* value) {
+    const auto last = static_cast<std::size_t>(optind - 1);
+    const char* word = value != args[last] || last == 0 ? args[last] : args[last - 1];
+    const std::string_view text = word;
+    return std::string(text.substr(0, text.find('=')));
+}
+
+bool typed_in_full(const std::vector<char*>& args, const char* value, std::string_view name) {
+    return typed_option(args, value) == name;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -203,13 +225,15 @@ std::string usage_text() {
     }
     out += "\nOptions:\n";
     for (const OptionEntry& o : kOptions)
-        if (!o.for_commands) add_entry(out, option_label(o), o.help);
+        if (!o.for_commands && o.help != nullptr) add_entry(out, option_label(o), o.help);
     out += "\nCommand options:\n";
     for (const OptionEntry& o : kOptions)
-        if (o.for_commands) add_entry(out, option_label(o), o.help);
+        if (o.for_commands && o.help != nullptr) add_entry(out, option_label(o), o.help);
     out += "\nFaults of the simulated monitor (--sim-fault FAULT; numbers decimal or 0x hex):\n";
     out += sim_fault_help();
     out +=
+        "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
+        "a VALUE is decimal unless it starts with 0x.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
         "the current directory.\n"
         "\nExit status:\n"
@@ -254,6 +278,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
             opts.command.emplace_back(optarg);
             continue;
         }
+        if (c == kBusKhzAlias && !typed_in_full(args, optarg, "--bus-khz"))
+            return usage_error("unrecognized option '" + typed_option(args, optarg) +
+                               "' (the printer port's clock is --port-khz; --bus names an adapter)");
         if (c == kHelp) help = true;
         if (c == kVersion) version = true;
         if (std::string error = take_option(static_cast<OptionId>(c), optarg, opts); !error.empty())

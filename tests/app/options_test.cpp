@@ -62,7 +62,7 @@ TEST_F(CommandLine, HelpListsEveryCommandOptionAndFaultAndEndsWithTheExitStatuse
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const Command& c : command_table()) EXPECT_NE(r.out.find(std::string("  ") + c.name), std::string::npos) << c.name;
-    for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--bus-khz", "--monitor-state",
+    for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--port-khz", "-b, --bus N", "--monitor-state",
                              "--sim-fault", "--ascii", "-h, --help", "-V, --version", "-o, --output FILE", "--json",
                              "--block", "--format", "current directory"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
