@@ -22,6 +22,12 @@ namespace {
 constexpr const char* kProgram = "iicadj";
 constexpr const char* kTryHelp = "Try 'iicadj --help' for more information.\n";
 constexpr std::size_t kHelpColumn = 28;  // where an option's explanation starts
+// What --version says after the version, in the words GNU programs use.
+constexpr const char* kLicenceLines =
+    "Copyright (C) 2026 the iicadj developers\n"
+    "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 enum OptionId : int {
     kHelp = 'h',
@@ -293,7 +299,7 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         return kExitOk;
     }
     if (version) {
-        std::printf("%s %s\n", kProgram, IICADJ_VERSION);
+        std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
     if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -86,8 +87,12 @@ TEST_F(CommandLine, VersionInBothForms) {
         SCOPED_TRACE(args);
         const RunResult r = run_binary(args);
         EXPECT_EQ(r.status, 0);
+        // The version line, then the copyright and the licence as GNU programs give them.
         EXPECT_TRUE(r.out.starts_with("iicadj ")) << r.out;
-        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+        EXPECT_NE(r.out.find("\nCopyright (C) 2026 the iicadj developers\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nLicense GPLv2+: GNU GPL version 2 or later"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nThere is NO WARRANTY"), std::string::npos) << r.out;
     }
 }
 

@@ -104,11 +104,19 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
         << copyright;
     EXPECT_NE(copyright.find("\nFiles: *\nCopyright: "), std::string::npos) << copyright;
     EXPECT_NE(copyright.find("the iicadj developers"), std::string::npos) << copyright;
+    // The licence the package is passed on under, by its Debian short name, and its text
+    // where Debian keeps it.
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the iicadj developers\nLicense: GPL-2+\n"), std::string::npos)
+        << copyright;
+    EXPECT_NE(copyright.find("\nLicense: GPL-2+\n This program is free software"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-2"), std::string::npos) << copyright;
+    const std::string licence = read_text(fs::path(IICADJ_SOURCE_DIR) / "LICENSE");
+    EXPECT_NE(licence.find("GNU GENERAL PUBLIC LICENSE\n                       Version 2, June 1991"), std::string::npos);
     const fs::path changelog = root / "usr/share/doc/iicadj/changelog.gz";
     expect_gzip_9n(changelog);
     const Outcome entry = run("gzip -dc " + shell_quote(changelog.string()) + " | dpkg-parsechangelog -l - -S Version");
     EXPECT_EQ(entry.status, 0) << entry.out;
-    EXPECT_EQ("iicadj " + entry.out, version.out);
+    EXPECT_EQ("iicadj " + entry.out, version.out.substr(0, version.out.find('\n') + 1));
 
     // man and lexgrog read the compressed page; groff is given it uncompressed.
     const fs::path page = root / "usr/share/man/man1/iicadj.1.gz";
