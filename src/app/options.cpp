@@ -75,7 +75,7 @@ constexpr std::array<OptionEntry, 16> kOptions{{
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
     {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
-    {"json", 0, nullptr, "model show: print the record as JSON", kJson, true},
+    {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {

@@ -102,6 +102,7 @@ void PortSetup::finish_at_exit() {
 
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
+    set_bus_silence_reason("");  // a new set-up: nothing is known of this bus yet
     if (!opts.trace.empty() && !s.trace.open(opts.trace)) setup_failed(s.trace.error());
     PortRegisters* backend = nullptr;
     if (opts.simulate) {

@@ -44,7 +44,7 @@ TEST_F(CommandLine, EveryMistakeIsOneLineAPointerToHelpAndStatus2) {
                          "vcp get 16",
                          "vcp set 16",
                          "probe extra",
-                         "--json probe",
+                         "--json vcp set 10 1",
                          "--json"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
