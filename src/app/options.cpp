@@ -3,9 +3,12 @@
 #include "app/options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 
@@ -34,6 +37,7 @@ enum OptionId : int {
     kVersion = 'V',
     kOutput = 'o',
     kBus = 'b',
+    kDir = 'C',
     kPort = 0x100,
     kI2c,
     kPortKhz,
@@ -57,7 +61,8 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 16> kOptions{{
+constexpr std::array<OptionEntry, 17> kOptions{{
+    {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
     {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
@@ -150,6 +155,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
             if (!parse_khz(v, opts.bus_khz))
                 return "--" + std::string(entry->name) + " wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
             break;
+        case kDir: opts.dirs.emplace_back(v); break;
         case kTrace: opts.trace = v; break;
         case kSimulate: opts.simulate = true; break;
         case kMonitorState: opts.monitor_state = v; break;
@@ -222,6 +228,7 @@ std::string usage_text() {
         "Usage: iicadj [OPTION]...                  start the adjustment screens\n"
         "  or:  iicadj [OPTION]... COMMAND [ARG]...  run one command and exit\n"
         "Factory and service adjustment of a CRT monitor over its DDC (I2C) lines.\n"
+        "The screens need a terminal of at least 80x25 (80 columns, 25 rows).\n"
         "Options may come before or after the command; '--' ends them.\n"
         "\nCommands:\n";
     for (const Command& c : command_table()) {
@@ -241,7 +248,9 @@ std::string usage_text() {
         "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
         "a VALUE is decimal unless it starts with 0x.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
-        "the current directory.\n"
+        "the current directory. With -C DIR that is DIR, and every file named on the\n"
+        "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
+        "relative to DIR too, as make -C does; several -C are each relative to the last.\n"
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
@@ -313,4 +322,11 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
 
 std::vector<std::string> command_arguments(const AppOptions& opts) {
     return {opts.command.begin() + opts.command_words, opts.command.end()};
+}
+
+int enter_work_dir(const AppOptions& opts) {
+    for (const std::string& dir : opts.dirs)
+        if (::chdir(dir.c_str()) != 0)
+            return usage_error("cannot enter directory " + dir + ": " + std::strerror(errno));
+    return -1;
 }
