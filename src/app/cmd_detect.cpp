@@ -100,7 +100,8 @@ Json json_of(const Finding& f) {
 // A printer port: opened and claimed within their time limits, then one presence check on
 // its lines with the line-level master.
 Finding probe_printer_port(const Bus& bus) {
-    Finding f{.bus = &bus};
+    Finding f;
+    f.bus = &bus;
     PpdevPort port(bus.path, bus_unit_ns(0));
     if (!port.is_open()) {
         f.verdict = port.error();
@@ -119,7 +120,9 @@ Finding probe_printer_port(const Bus& bus) {
 
 Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
                       const std::map<int, std::string>& connectors) {
-    Finding f{.bus = &bus, .name = i2c_adapter_name(roots, bus.number)};
+    Finding f;
+    f.bus = &bus;
+    f.name = i2c_adapter_name(roots, bus.number);
     if (const auto c = connectors.find(bus.number); c != connectors.end()) f.connector = c->second;
     I2cDevice device;
     if (!device.open(bus.path)) {
