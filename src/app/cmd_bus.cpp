@@ -47,7 +47,8 @@ void print_probe(std::FILE* out, const ProbeResult& p) {
                      p.scl && p.sda ? " (idle)" : " (not idle: a line is held low)");
     else
         std::fprintf(out, "line levels: %s\n", p.levels_note.c_str());
-    std::fprintf(out, "%s at 0x%02X\n", p.answered ? "display answers" : "no display answers", kDisplayWrite);
+    // The address as an adapter and detect name it (0x37); 0x6E/0x6F are its wire bytes.
+    std::fprintf(out, "%s at 0x%02X\n", p.answered ? "display answers" : "no display answers", kDisplayWrite >> 1);
 }
 
 void print_probe_json(std::FILE* out, const ProbeResult& p) {

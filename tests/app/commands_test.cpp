@@ -309,7 +309,7 @@ TEST_F(Commands, VcpSetAndProbe) {
 
     r = run_cmd({"probe"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x6E\n");
+    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x37\n");
     r = run_cmd({"probe"}, {"sda-low"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with("SCL high, SDA low (not idle")) << r.out;
@@ -317,7 +317,7 @@ TEST_F(Commands, VcpSetAndProbe) {
     // A port that cannot be opened has no lines to read: probe must not call them idle.
     r = run_args({"--port", (dir_ / "parport7").string(), "probe"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x6E\n");
+    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x37\n");
 
     // The same for scripts, read back by a JSON parser.
     r = run_cmd({"probe", "--json"});

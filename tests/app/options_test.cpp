@@ -65,7 +65,7 @@ TEST_F(CommandLine, HelpListsEveryCommandOptionAndFaultAndEndsWithTheExitStatuse
     for (const Command& c : command_table()) EXPECT_NE(r.out.find(std::string("  ") + c.name), std::string::npos) << c.name;
     for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--port-khz", "-b, --bus N", "--monitor-state",
                              "--sim-fault", "--ascii", "-h, --help", "-V, --version", "-o, --output FILE", "--json",
-                             "--block", "--format", "current directory"})
+                             "--block", "--format", "current directory", "80x25", "-C, --dir DIR"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     for (const std::string& fault : sim_fault_names()) EXPECT_NE(r.out.find("    " + fault), std::string::npos) << fault;
     EXPECT_NE(r.out.find("corrupt=I[:X]"), std::string::npos);
