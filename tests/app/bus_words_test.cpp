@@ -21,7 +21,7 @@ class BusWords : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        kernel_.add({.path = "/dev/i2c-3", .bus = &monitor_.port()});
+        adapter_ = &kernel_.add({.path = "/dev/i2c-3", .bus = &monitor_.port()});
         set_syscalls(&kernel_);
     }
     void TearDown() override {
@@ -38,6 +38,7 @@ protected:
 
     SimI2cKernel kernel_;
     SimBus monitor_;
+    SimAdapter* adapter_ = nullptr;
 };
 
 TEST_F(BusWords, WhatReachesTheBusForEachWayOfWritingIt) {
@@ -65,6 +66,7 @@ TEST_F(BusWords, WhatReachesTheBusForEachWayOfWritingIt) {
         for (const std::string& w : c.args) line += w + " ";
         SCOPED_TRACE(line);
         monitor_.reset();
+        adapter_->bus = &monitor_.port();  // a fresh monitor on fresh lines
         const RunResult r = run_args(c.args);
         if (c.code < 0) {
             EXPECT_EQ(r.status, 2);
