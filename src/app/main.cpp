@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     AppOptions opts;
     if (int status = parse_options(argc, argv, opts); status >= 0) return checked_output(stdout, stderr, status);
+    if (int status = enter_work_dir(opts); status >= 0) return status;
     // Until the screens take the terminal, and for a whole command: a signal ends the run at
     // once without a half-written file.
     install_command_signal_handlers();

@@ -74,6 +74,7 @@ void PortSetup::finish_at_exit() {
 
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
+    set_bus_silence_reason("");  // a new set-up: nothing is known of this bus yet
     if (!opts.trace.empty()) {
         if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
         s.wiring.trace = &s.trace;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "bus/address.h"
 #include "bus/presence.h"
 #include "bus/line/line_transport.h"
+#include "cli/json_out.h"
 #include "bus/transport.h"
 #include "platform/hw/busy_wait.h"
 #include "platform/hw/i2c_dev.h"
@@ -58,40 +60,79 @@ std::string first_line(const std::string& path) {
     return line;
 }
 
-void print_line(CommandIo& io, const std::string& path, const std::string& what, const std::string& verdict) {
-    std::fprintf(io.out, "%-16s %-36s %s\n", path.c_str(), what.c_str(), verdict.c_str());
+constexpr std::size_t kWhatWidth = 36;
+
+// What detect found on one bus.
+struct Finding {
+    const Bus* bus = nullptr;
+    std::string name;       // the adapter's name from sysfs; "" for none
+    std::string connector;  // the display connector the adapter serves ("card0-VGA-1"); "" for none
+    bool opened = false;    // the bus could be opened (and, for a port, claimed)
+    bool answered = false;  // a display answered at its address
+    std::string verdict;    // the result as the listing says it
+};
+
+// The second column: what the bus is, the connector first when the kernel names one.
+std::string what_of(const Finding& f) {
+    if (f.bus->printer_port) return "printer port";
+    const std::string prefix = f.connector.empty() ? "" : f.connector + " ";
+    if (f.name.empty()) return prefix + "I2C adapter";
+    std::string name = "\"" + f.name + "\"";
+    if (prefix.size() + name.size() > kWhatWidth) name = name.substr(0, kWhatWidth - prefix.size() - 1) + "\"";
+    return prefix + name;
+}
+
+void print_line(CommandIo& io, const Finding& f) {
+    std::fprintf(io.out, "%-16s %-36s %s\n", f.bus->path.c_str(), what_of(f).c_str(), f.verdict.c_str());
+}
+
+Json json_of(const Finding& f) {
+    Json j;
+    j["device"] = f.bus->path;
+    j["kind"] = f.bus->printer_port ? "printer port" : "I2C adapter";
+    j["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
+    j["connector"] = f.connector.empty() ? Json(nullptr) : Json(f.connector);
+    j["opened"] = f.opened;
+    j["display_answers"] = f.answered;
+    j["result"] = f.verdict;
+    return j;
 }
 
 // A printer port: opened and claimed within their time limits, then one presence check on
 // its lines with the line-level master.
-bool probe_printer_port(const Bus& bus, CommandIo& io) {
+Finding probe_printer_port(const Bus& bus) {
+    Finding f;
+    f.bus = &bus;
     PpdevPort port(bus.path, bus_unit_ns(0));
     if (!port.is_open()) {
-        print_line(io, bus.path, "printer port", port.error());
-        return false;
+        f.verdict = port.error();
+        return f;
     }
+    f.opened = true;
     PortRegisters* before = port_backend();
     BusTransport* transport_before = installed_bus_transport();
     set_port_backend(&port);
     set_bus_transport(&line_transport());
-    const bool answered = presence_chk() == 0;
+    f.answered = presence_chk() == 0;
     set_bus_transport(transport_before);
     set_port_backend(before);
     port.release();
-    print_line(io, bus.path, "printer port",
-               answered ? "claimable; display answers at 0x37" : "claimable; no display answers");
-    return answered;
+    f.verdict = f.answered ? "claimable; display answers at 0x37" : "claimable; no display answers";
+    return f;
 }
 
-bool probe_adapter(const DetectRoots& roots, const Bus& bus, CommandIo& io) {
-    std::string name = i2c_adapter_name(roots, bus.number);
-    name = name.empty() ? "I2C adapter" : "\"" + name + "\"";
-    if (name.size() > 36) name = name.substr(0, 35) + "\"";
+Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
+                      const std::map<int, std::string>& connectors) {
+    Finding f;
+    f.bus = &bus;
+    f.name = i2c_adapter_name(roots, bus.number);
+    if (const auto c = connectors.find(bus.number); c != connectors.end()) f.connector = c->second;
     I2cDevice device;
     if (!device.open(bus.path)) {
-        print_line(io, bus.path, name, device.error());
-        return false;
+        f.verdict = device.error();
+        return f;
     }
+    f.opened = true;
     const int err = device.probe(kDisplayAddress);
     device.close();
     std::string verdict;
@@ -104,8 +145,9 @@ bool probe_adapter(const DetectRoots& roots, const Bus& bus, CommandIo& io) {
         case ETIMEDOUT: verdict = "no answer within the time limit"; break;
         default: verdict = std::string("probe failed: ") + std::strerror(err); break;
     }
-    print_line(io, bus.path, name, verdict);
-    return err == 0;
+    f.verdict = verdict;
+    f.answered = err == 0;
+    return f;
 }
 
 }  // namespace
@@ -119,21 +161,57 @@ std::string i2c_adapter_name(const DetectRoots& roots, int number) {
     return "";
 }
 
-int detect_buses(const DetectRoots& roots, CommandIo& io) {
+std::map<int, std::string> i2c_connectors(const DetectRoots& roots) {
+    // Each connector of a graphics card is a cardN-NAME entry whose ddc link leads to the
+    // adapter on its DDC lines (.../i2c-3); a card's own entry (cardN) has no such link.
+    std::map<int, std::string> connectors;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(roots.sys) / "class/drm", ec)) {
+        const std::string connector = e.path().filename().string();
+        if (!connector.starts_with("card") || connector.find('-') == std::string::npos) continue;
+        std::error_code link_ec;
+        const fs::path target = fs::read_symlink(e.path() / "ddc", link_ec);
+        if (link_ec) continue;
+        const std::string adapter = target.filename().string();
+        const std::string digits = adapter.starts_with("i2c-") ? adapter.substr(4) : "";
+        if (digits.empty() || digits.size() > 6 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        // Two connectors on one adapter (a DVI-I's analogue and digital halves): name the first.
+        connectors.emplace(std::stoi(digits), connector);
+    }
+    return connectors;
+}
+
+int detect_buses(const DetectRoots& roots, CommandIo& io, bool json) {
     const std::vector<Bus> buses = find_buses(roots.dev);
     if (buses.empty()) {
-        std::fprintf(io.out,
-                     "no printer port and no I2C adapter: load ppdev (sudo modprobe ppdev) or i2c-dev "
-                     "(sudo modprobe i2c-dev)\n");
+        const char* none =
+            "no printer port and no I2C adapter: load ppdev (sudo modprobe ppdev) or i2c-dev (sudo modprobe i2c-dev)";
+        if (json)
+            print_json(io.out, Json{{"buses", Json::array()}, {"result", none}});
+        else
+            std::fprintf(io.out, "%s\n", none);
         return kExitFailed;
     }
+    const std::map<int, std::string> connectors = i2c_connectors(roots);
     bool any = false;
+    Json listing = Json::array();
     for (const Bus& bus : buses) {
-        const bool answered = bus.printer_port ? probe_printer_port(bus, io) : probe_adapter(roots, bus, io);
-        any = any || answered;
-        std::fflush(io.out);
+        const Finding f = bus.printer_port ? probe_printer_port(bus) : probe_adapter(roots, bus, connectors);
+        any = any || f.answered;
+        // Line by line as the probes end, so a slow adapter shows where the listing is.
+        if (json) {
+            listing.push_back(json_of(f));
+        } else {
+            print_line(io, f);
+            std::fflush(io.out);
+        }
     }
+    if (json) print_json(io.out, Json{{"buses", std::move(listing)}});
     return any ? kExitOk : kExitFailed;
 }
 
-int cmd_detect(const AppOptions&, const CommandArgs&, CommandIo& io) { return detect_buses(DetectRoots{}, io); }
+int cmd_detect(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
+    return detect_buses(DetectRoots{}, io, opts.json);
+}

@@ -10,6 +10,7 @@
 
 #include "cli/command_list.h"
 #include "cli/command_util.h"
+#include "cli/json_out.h"
 #include "cli/model_fields.h"
 #include "model/edid_block.h"
 #include "model/safe_file.h"
@@ -31,25 +32,6 @@ SFD record_of(const Image& image) {
     SFD r;
     std::memcpy(&r, image.data(), sizeof r);
     return r;
-}
-
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            // Names are bytes; anything outside printable ASCII is given as its code.
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string hex_of(std::span<const std::uint8_t> bytes) {
@@ -89,27 +71,35 @@ void show_text(std::FILE* out, const std::string& path, const SFD& r) {
 }
 
 void show_json(std::FILE* out, const std::string& path, const SFD& r) {
-    std::fprintf(out, "{\n  \"file\": %s,\n  \"items\": [\n", json_string(path).c_str());
+    Json items = Json::array();
     for (int n = 0; n < kAdjItems; ++n) {
         const auto i = static_cast<std::size_t>(n);
         const std::string title = item_title(n);
-        const std::string stored = n < kSavedItems ? std::to_string(r.SaveADJData[i]) : "null";
-        std::fprintf(out, "    {\"item\": %d, \"title\": %s, \"vcp\": %u, \"max\": %u, \"max_msb\": %u, \"stored\": %s}%s\n",
-                     n, title.empty() ? "null" : json_string(title).c_str(), r.ADJ_Data[0][i], r.ADJ_Data[2][i],
-                     r.ADJ_Data[1][i], stored.c_str(), n + 1 < kAdjItems ? "," : "");
+        Json item;
+        item["item"] = n;
+        item["title"] = title.empty() ? Json(nullptr) : Json(title);
+        item["vcp"] = r.ADJ_Data[0][i];
+        item["max"] = r.ADJ_Data[2][i];
+        item["max_msb"] = r.ADJ_Data[1][i];
+        item["stored"] = n < kSavedItems ? Json(r.SaveADJData[i]) : Json(nullptr);
+        items.push_back(std::move(item));
     }
-    std::fprintf(out, "  ],\n  \"geometry\": [");
-    for (std::size_t j = 0; j < r.Cal_Mnt[0].size(); ++j)
-        std::fprintf(out, "%s%d", j == 0 ? "" : ", ", static_cast<int>(static_cast<std::int16_t>(r.Cal_Mnt[0][j])));
-    std::fprintf(out, "],\n  \"modes\": [\n");
+    Json geometry = Json::array();
+    for (const le16& v : r.Cal_Mnt[0]) geometry.push_back(static_cast<int>(static_cast<std::int16_t>(v)));
+    Json modes = Json::array();
     for (int m = 0; m < kModeCount; ++m)
-        std::fprintf(out, "    {\"mode\": %d, \"works\": %s}%s\n", m + 1,
-                     r.MData[static_cast<std::size_t>(m)].Work != 0 ? "true" : "false", m + 1 < kModeCount ? "," : "");
+        modes.push_back(Json{{"mode", m + 1}, {"works", r.MData[static_cast<std::size_t>(m)].Work != 0}});
     const auto& edid = r.DDC_Data.DATA;
-    std::fprintf(out,
-                 "  ],\n  \"edid\": {\"checksum_ok\": %s, \"checksum\": %u, \"expected_checksum\": %u, \"hex\": \"%s\"}\n}\n",
-                 edid_checksum_ok(edid) ? "true" : "false", edid[kEdidSize - 1], edid_checksum_for(edid),
-                 hex_of(edid).c_str());
+    Json record;
+    record["file"] = path;
+    record["items"] = std::move(items);
+    record["geometry"] = std::move(geometry);
+    record["modes"] = std::move(modes);
+    record["edid"] = Json{{"checksum_ok", edid_checksum_ok(edid)},
+                          {"checksum", edid[kEdidSize - 1]},
+                          {"expected_checksum", edid_checksum_for(edid)},
+                          {"hex", hex_of(edid)}};
+    print_json(out, record);
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ bool parse_byte(std::string_view text, std::uint8_t& out) {
     return true;
 }
 
+bool parse_vcp_code(std::string_view text, std::uint8_t& out) {
+    long value = 0;
+    if (!parse_hex(text, 0, 0xFF, value)) return false;
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
 bool read_exact_file(const std::string& path, std::span<const std::size_t> sizes, std::vector<std::uint8_t>& bytes,
                      std::string& why) {
     std::size_t largest = 0;

@@ -23,6 +23,8 @@ bool wait_for_display();
 
 // A byte value in decimal or with 0x in hexadecimal.
 bool parse_byte(std::string_view text, std::uint8_t& out);
+// A VCP feature code: hexadecimal, one or two digits, 0x allowed in front ("10" is 0x10).
+bool parse_vcp_code(std::string_view text, std::uint8_t& out);
 
 // --- files ---
 // Reads the whole regular file path when it holds exactly one of the sizes allowed. On

@@ -13,7 +13,7 @@ namespace {
 
 // Keep the groups together: --help lists the commands in this order.
 const std::array kCommands{
-    Command{"detect", "", "list the buses and whether a display answers", 0, 0, 0, false,
+    Command{"detect", "[--json]", "list the buses and whether a display answers", 0, 0, kOptJson, false,
             cmd_detect},
     Command{"eeprom dump", "[--block B|all] [--format hex|bin] [-o FILE]",
             "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, true,
@@ -33,8 +33,8 @@ const std::array kCommands{
             cmd_model_export_edid},
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
-    Command{"probe", "", "does a display answer? (line levels first)", 0, 0, 0, true, cmd_probe},
-    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (numbers decimal or 0x hex)", 2, 2, 0, true,
+    Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
             cmd_vcp_set},
 };
 

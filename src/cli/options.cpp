@@ -3,9 +3,12 @@
 #include "cli/options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 
@@ -22,14 +25,23 @@ namespace {
 constexpr const char* kProgram = "iicadj";
 constexpr const char* kTryHelp = "Try 'iicadj --help' for more information.\n";
 constexpr std::size_t kHelpColumn = 28;  // where an option's explanation starts
+// What --version says after the version, in the words GNU programs use.
+constexpr const char* kLicenceLines =
+    "Copyright (C) 2026 the iicadj developers\n"
+    "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 enum OptionId : int {
     kHelp = 'h',
     kVersion = 'V',
     kOutput = 'o',
+    kBus = 'b',
+    kDir = 'C',
     kPort = 0x100,
     kI2c,
-    kBusKhz,
+    kPortKhz,
+    kBusKhzAlias,
     kTrace,
     kSimulate,
     kMonitorState,
@@ -44,15 +56,20 @@ struct OptionEntry {
     const char* name;
     char short_name;       // 0: long form only
     const char* argument;  // nullptr: takes no value
-    const char* help;
+    const char* help;      // nullptr: an alias --help does not list
     OptionId id;
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 14> kOptions{{
+constexpr std::array<OptionEntry, 17> kOptions{{
+    {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
-    {"bus-khz", 0, "N", "slower bus clock, 1-25 kHz (default 25)", kBusKhz, false},
+    {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
+    {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
+    // The old name of --port-khz, taken only when written out in full: as a prefix it would
+    // catch --bus, the field's name for the adapter's number.
+    {"bus-khz", 0, "N", nullptr, kBusKhzAlias, false},
     {"trace", 0, "FILE", "record SCL and SDA into FILE as a VCD trace", kTrace, false},
     {"simulate", 0, nullptr, "use the built-in simulated monitor", kSimulate, false},
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
@@ -63,7 +80,7 @@ constexpr std::array<OptionEntry, 14> kOptions{{
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
     {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
-    {"json", 0, nullptr, "model show: print the record as JSON", kJson, true},
+    {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -127,14 +144,18 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
     switch (id) {
         case kPort: opts.port = v; opts.port_given = true; break;
         case kI2c:
+        case kBus:
             opts.i2c_device = v;
             if (!names_i2c_device(opts.i2c_device))
-                return "--i2c wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
+                return "--" + std::string(entry->name) +
+                       " wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
             break;
-        case kBusKhz:
+        case kPortKhz:
+        case kBusKhzAlias:
             if (!parse_khz(v, opts.bus_khz))
-                return "--bus-khz wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
+                return "--" + std::string(entry->name) + " wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
             break;
+        case kDir: opts.dirs.emplace_back(v); break;
         case kTrace: opts.trace = v; break;
         case kSimulate: opts.simulate = true; break;
         case kMonitorState: opts.monitor_state = v; break;
@@ -187,6 +208,19 @@ std::string check_command(AppOptions& opts) {
     return {};
 }
 
+// The option word getopt_long has just taken, as typed ("--bus-k"), without its "=value".
+// The value is either inside that word or the word after it.
+std::string typed_option(const std::vector<char*>& args, const char* value) {
+    const auto last = static_cast<std::size_t>(optind - 1);
+    const char* word = value != args[last] || last == 0 ? args[last] : args[last - 1];
+    const std::string_view text = word;
+    return std::string(text.substr(0, text.find('=')));
+}
+
+bool typed_in_full(const std::vector<char*>& args, const char* value, std::string_view name) {
+    return typed_option(args, value) == name;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -194,6 +228,7 @@ std::string usage_text() {
         "Usage: iicadj [OPTION]...                  start the adjustment screens\n"
         "  or:  iicadj [OPTION]... COMMAND [ARG]...  run one command and exit\n"
         "Factory and service adjustment of a CRT monitor over its DDC (I2C) lines.\n"
+        "The screens need a terminal of at least 80x25 (80 columns, 25 rows).\n"
         "Options may come before or after the command; '--' ends them.\n"
         "\nCommands:\n";
     for (const Command& c : command_table()) {
@@ -203,15 +238,19 @@ std::string usage_text() {
     }
     out += "\nOptions:\n";
     for (const OptionEntry& o : kOptions)
-        if (!o.for_commands) add_entry(out, option_label(o), o.help);
+        if (!o.for_commands && o.help != nullptr) add_entry(out, option_label(o), o.help);
     out += "\nCommand options:\n";
     for (const OptionEntry& o : kOptions)
-        if (o.for_commands) add_entry(out, option_label(o), o.help);
+        if (o.for_commands && o.help != nullptr) add_entry(out, option_label(o), o.help);
     out += "\nFaults of the simulated monitor (--sim-fault FAULT; numbers decimal or 0x hex):\n";
     out += sim_fault_help();
     out +=
+        "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
+        "a VALUE is decimal unless it starts with 0x.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
-        "the current directory.\n"
+        "the current directory. With -C DIR that is DIR, and every file named on the\n"
+        "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
+        "relative to DIR too, as make -C does; several -C are each relative to the last.\n"
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
@@ -254,6 +293,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
             opts.command.emplace_back(optarg);
             continue;
         }
+        if (c == kBusKhzAlias && !typed_in_full(args, optarg, "--bus-khz"))
+            return usage_error("unrecognized option '" + typed_option(args, optarg) +
+                               "' (the printer port's clock is --port-khz; --bus names an adapter)");
         if (c == kHelp) help = true;
         if (c == kVersion) version = true;
         if (std::string error = take_option(static_cast<OptionId>(c), optarg, opts); !error.empty())
@@ -266,7 +308,7 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         return kExitOk;
     }
     if (version) {
-        std::printf("%s %s\n", kProgram, IICADJ_VERSION);
+        std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
     if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
@@ -280,4 +322,11 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
 
 std::vector<std::string> command_arguments(const AppOptions& opts) {
     return {opts.command.begin() + opts.command_words, opts.command.end()};
+}
+
+int enter_work_dir(const AppOptions& opts) {
+    for (const std::string& dir : opts.dirs)
+        if (::chdir(dir.c_str()) != 0)
+            return usage_error("cannot enter directory " + dir + ": " + std::strerror(errno));
+    return -1;
 }

@@ -21,6 +21,7 @@ struct AppOptions {
     bool ascii = false;                     // --ascii: box lines and shades drawn in plain ASCII
     std::string monitor_state;              // --monitor-state FILE
     std::vector<std::string> sim_faults;    // --sim-fault FAULT, several allowed
+    std::vector<std::string> dirs;          // -C DIR, --dir DIR: entered in turn before any file is opened
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
 
@@ -44,6 +45,12 @@ inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot b
 // Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad
 // option or command, after one line on stderr and a pointer to --help).
 int parse_options(int argc, char** argv, AppOptions& opts);
+
+// -C DIR: makes each DIR in turn the working directory (each relative to the one before),
+// so model files, MNT.WRK and every file named on the command line are found there, as
+// make -C does. Called after parse_options and before any file is opened. Returns -1 to go
+// on, or 2 after one line saying which directory could not be entered.
+int enter_work_dir(const AppOptions& opts);
 
 // The text --help prints.
 std::string usage_text();

@@ -64,11 +64,15 @@ RunResult AppTest::run_args(const std::vector<std::string>& args) {
     AppOptions opts;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
+    // -C changes this process's working directory: back to where it was, as a run ends.
+    const fs::path home = fs::current_path();
     r.status = parse_options(static_cast<int>(words.size()), argv.data(), opts);
+    if (r.status < 0) r.status = enter_work_dir(opts);  // as main does
     if (r.status < 0) {
         CommandIo io{out, err, false};
         r.status = run_command(opts, io, open_command_bus);
     }
+    fs::current_path(home);
     r.out = slurp(out);
     r.err = slurp(err);
     std::fclose(out);

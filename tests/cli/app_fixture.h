@@ -29,7 +29,7 @@ protected:
     RunResult run_binary(const std::string& args);
     // parse_options and the command, in process, with "--simulate" in front.
     RunResult run_sim(const std::vector<std::string>& args);
-    // parse_options and the command, in process, exactly these arguments.
+    // parse_options, -C and the command, in process, exactly these arguments.
     RunResult run_args(const std::vector<std::string>& args);
 
     std::filesystem::path dir_;

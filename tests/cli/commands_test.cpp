@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app_fixture.h"
 #include "model/sfd.h"
 #include "sim/monitor.h"
@@ -307,7 +309,7 @@ TEST_F(Commands, VcpSetAndProbe) {
 
     r = run_cmd({"probe"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x6E\n");
+    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x37\n");
     r = run_cmd({"probe"}, {"sda-low"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with("SCL high, SDA low (not idle")) << r.out;
@@ -315,7 +317,19 @@ TEST_F(Commands, VcpSetAndProbe) {
     // A port that cannot be opened has no lines to read: probe must not call them idle.
     r = run_args({"--port", (dir_ / "parport7").string(), "probe"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x6E\n");
+    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x37\n");
+
+    // The same for scripts, read back by a JSON parser.
+    r = run_cmd({"probe", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(r.out),
+              nlohmann::json::parse(R"({"bus": "simulated port", "scl": "high", "sda": "high", "idle": true,
+                                        "display_answers": true})"));
+    r = run_cmd({"--i2c", "3", "probe", "--json"}, {"absent"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(r.out),
+              nlohmann::json::parse(R"({"bus": "/dev/i2c-3", "scl": null, "sda": null, "idle": null,
+                                        "display_answers": false})"));
 }
 
 // The trace of one command, decoded by sigrok-cli: the EDID write's eight memory-write frames,

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/detect.h"
 #include "app_fixture.h"
 #include "platform/hw/syscalls.h"
@@ -43,12 +45,19 @@ protected:
         fs::create_directories(d);
         std::ofstream(d / "name") << name << "\n";
     }
-    RunResult detect() {
+    // A graphics card's connector in sysfs; a non-empty adapter links its ddc to that
+    // adapter's device, as the kernel does where the driver tells it.
+    void connector(const std::string& name, const std::string& adapter = "") {
+        const fs::path d = fs::path(roots_.sys) / "class/drm" / name;
+        fs::create_directories(d);
+        if (!adapter.empty()) fs::create_symlink("../../../devices/pci0000:00/0000:00:02.0/" + adapter, d / "ddc");
+    }
+    RunResult detect(bool json = false) {
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         CommandIo io{out, err, false};
         RunResult r;
-        r.status = detect_buses(roots_, io);
+        r.status = detect_buses(roots_, io, json);
         for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
             std::rewind(f);
             char buf[4096];
@@ -102,6 +111,53 @@ TEST_F(Detect, NoDisplayOrNoBusAtAllIsStatusOne) {
     r = detect();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no display answers"), std::string::npos);
+}
+
+// Which adapter is the VGA port: the connector the kernel links to it, before the adapter's
+// own name (which for many drivers names no connector), in the listing and in its JSON.
+TEST_F(Detect, NamesTheConnectorTheKernelLinksToEachAdapter) {
+    kernel_.add({.path = device("i2c-3"), .bus = &monitor_.port()});
+    kernel_.add({.path = device("i2c-4"), .bus = nullptr});
+    kernel_.add({.path = device("i2c-5"), .open_errno = EACCES});
+    adapter_name("class/i2c-dev", 3, "AMDGPU DM i2c hw bus 2");
+    adapter_name("class/i2c-dev", 4, "NVIDIA i2c adapter 4 at 1:00.0 with a long name");
+    connector("card0");                        // the card itself: no connector
+    connector("card0-VGA-1", "i2c-3");
+    connector("card0-HDMI-A-1");               // not linked by its driver
+    connector("card1-DVI-I-1", "i2c-4");
+    connector("card1-DP-1", "drm_dp_aux0");    // an AUX channel, no i2c-dev adapter
+    connector("card1-DP-2", "i2c-5");
+
+    RunResult r = detect();
+    EXPECT_EQ(r.status, 0);
+    const std::string d = roots_.dev;
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, "%-16s %-36s %s\n%-16s %-36s %s\n", (d + "/i2c-3").c_str(),
+                  "card0-VGA-1 \"AMDGPU DM i2c hw bus 2\"", "display answers at 0x37", (d + "/i2c-4").c_str(),
+                  "card1-DVI-I-1 \"NVIDIA i2c adapter 4\"", "no display answers");
+    EXPECT_TRUE(r.out.starts_with(expected)) << r.out;
+    EXPECT_NE(r.out.find("card1-DP-2 I2C adapter"), std::string::npos) << r.out;
+
+    r = detect(true);
+    EXPECT_EQ(r.status, 0);
+    nlohmann::json listing;
+    ASSERT_NO_THROW(listing = nlohmann::json::parse(r.out)) << r.out;
+    ASSERT_EQ(listing["buses"].size(), 3u) << r.out;
+    const nlohmann::json& vga = listing["buses"][0];
+    EXPECT_EQ(vga["device"], d + "/i2c-3");
+    EXPECT_EQ(vga["kind"], "I2C adapter");
+    EXPECT_EQ(vga["name"], "AMDGPU DM i2c hw bus 2");
+    EXPECT_EQ(vga["connector"], "card0-VGA-1");
+    EXPECT_EQ(vga["opened"], true);
+    EXPECT_EQ(vga["display_answers"], true);
+    EXPECT_EQ(listing["buses"][1]["name"], "NVIDIA i2c adapter 4 at 1:00.0 with a long name") << "never cut";
+    EXPECT_EQ(listing["buses"][1]["display_answers"], false);
+    EXPECT_EQ(listing["buses"][2]["opened"], false);
+    EXPECT_NE(listing["buses"][2]["result"].get<std::string>().find("permission denied"), std::string::npos);
+
+    fs::remove_all(fs::path(roots_.sys) / "class/drm");  // no graphics card at all
+    r = detect();
+    EXPECT_EQ(r.out.find("card"), std::string::npos) << r.out;
 }
 
 }  // namespace

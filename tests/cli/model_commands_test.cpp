@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
 #include "model/sfd.h"
@@ -19,6 +23,11 @@ protected:
         AppTest::SetUp();
         fs::copy_file(fs::path(IICADJ_DEMO_DIR) / "CRT15S.SFD", "A.SFD");
         fs::copy_file(fs::path(IICADJ_DEMO_DIR) / "CRT15S.SFD", "B.SFD");
+    }
+    static std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : object.items()) keys.push_back(key);
+        return keys;
     }
     static std::ptrdiff_t edid_at() { return static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)); }
 };
@@ -35,14 +44,40 @@ TEST_F(ModelCommands, ShowGivesItemsModesAndTheEdidChecksum) {
     write_bytes("A.SFD", rec);
     r = run_args({"model", "show", "--json", "A.SFD"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("{\n  \"file\": \"A.SFD\",\n  \"items\": [\n")) << r.out;
-    EXPECT_NE(r.out.find("{\"item\": 1, \"title\": \"H-SIZE\", \"vcp\": 34, \"max\": 200, \"max_msb\": 0, \"stored\": 110},"),
-              std::string::npos);
-    EXPECT_NE(r.out.find("{\"item\": 39, \"title\": null, \"vcp\": 0, \"max\": 0, \"max_msb\": 0, \"stored\": null}\n"),
-              std::string::npos);
-    EXPECT_NE(r.out.find("{\"mode\": 30, \"works\": false}\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\"edid\": {\"checksum_ok\": false,"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("\"}\n}\n")) << r.out;
+    // Read back by the JSON library: the documented keys in the documented order.
+    const auto record = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(keys_of(record), (std::vector<std::string>{"file", "items", "geometry", "modes", "edid"}));
+    EXPECT_EQ(record["file"], "A.SFD");
+    ASSERT_EQ(record["items"].size(), 40u);
+    EXPECT_EQ(keys_of(record["items"][1]), (std::vector<std::string>{"item", "title", "vcp", "max", "max_msb", "stored"}));
+    EXPECT_EQ(record["items"][1].dump(), R"({"item":1,"title":"H-SIZE","vcp":34,"max":200,"max_msb":0,"stored":110})");
+    EXPECT_EQ(record["items"][39].dump(), R"({"item":39,"title":null,"vcp":0,"max":0,"max_msb":0,"stored":null})");
+    EXPECT_EQ(record["geometry"].size(), 6u);
+    ASSERT_EQ(record["modes"].size(), 30u);
+    EXPECT_EQ(record["modes"][29].dump(), R"({"mode":30,"works":false})");
+    EXPECT_EQ(keys_of(record["edid"]), (std::vector<std::string>{"checksum_ok", "checksum", "expected_checksum", "hex"}));
+    EXPECT_EQ(record["edid"]["checksum_ok"], false);
+    EXPECT_EQ(record["edid"]["hex"].get<std::string>().size(), 256u);
+    EXPECT_TRUE(r.out.ends_with("}\n")) << r.out;
+}
+
+// A file name's UTF-8 is passed through as it is; a byte that is no UTF-8 (a Latin-1 name)
+// becomes U+FFFD, so a JSON parser always takes the output.
+TEST_F(ModelCommands, JsonKeepsAUtf8FileNameAndReplacesALatin1Byte) {
+    const std::pair<std::string, std::string> names[] = {
+        {"caf\xC3\xA9.SFD", "caf\xC3\xA9.SFD"},
+        {"caf\xE9.SFD", "caf\xEF\xBF\xBD.SFD"},
+    };
+    for (const auto& [name, shown] : names) {
+        SCOPED_TRACE(shown);
+        fs::copy_file("A.SFD", name);
+        const RunResult r = run_args({"model", "show", "--json", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("\\u00"), std::string::npos) << "a byte escaped on its own";
+        nlohmann::json record;
+        ASSERT_NO_THROW(record = nlohmann::json::parse(r.out));
+        EXPECT_EQ(record["file"].get<std::string>(), shown);
+    }
 }
 
 TEST_F(ModelCommands, DiffNamesEachFieldThatDiffers) {

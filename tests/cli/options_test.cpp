@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -43,7 +44,7 @@ TEST_F(CommandLine, EveryMistakeIsOneLineAPointerToHelpAndStatus2) {
                          "vcp get 16",
                          "vcp set 16",
                          "probe extra",
-                         "--json probe",
+                         "--json vcp set 10 1",
                          "--json"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
@@ -62,9 +63,9 @@ TEST_F(CommandLine, HelpListsEveryCommandOptionAndFaultAndEndsWithTheExitStatuse
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const Command& c : command_table()) EXPECT_NE(r.out.find(std::string("  ") + c.name), std::string::npos) << c.name;
-    for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--bus-khz", "--monitor-state",
+    for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--port-khz", "-b, --bus N", "--monitor-state",
                              "--sim-fault", "--ascii", "-h, --help", "-V, --version", "-o, --output FILE", "--json",
-                             "--block", "--format", "current directory"})
+                             "--block", "--format", "current directory", "80x25", "-C, --dir DIR"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     for (const std::string& fault : sim_fault_names()) EXPECT_NE(r.out.find("    " + fault), std::string::npos) << fault;
     EXPECT_NE(r.out.find("corrupt=I[:X]"), std::string::npos);
@@ -86,8 +87,12 @@ TEST_F(CommandLine, VersionInBothForms) {
         SCOPED_TRACE(args);
         const RunResult r = run_binary(args);
         EXPECT_EQ(r.status, 0);
+        // The version line, then the copyright and the licence as GNU programs give them.
         EXPECT_TRUE(r.out.starts_with("iicadj ")) << r.out;
-        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+        EXPECT_NE(r.out.find("\nCopyright (C) 2026 the iicadj developers\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nLicense GPLv2+: GNU GPL version 2 or later"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nThere is NO WARRANTY"), std::string::npos) << r.out;
     }
 }
 

@@ -1,7 +1,8 @@
 // The Debian package and the install rules: the package built from this build installs
 // into a scratch root and runs from there, its man page (compressed, as Debian has it)
 // renders without a warning, it carries its copyright file and changelog, and its bash
-// completion offers every option and command that --help lists.
+// completion offers every option and command that --help lists; it brings the udev rule and
+// the modules-load.d file the hardware needs, and lintian has nothing to say about it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -104,11 +105,19 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
         << copyright;
     EXPECT_NE(copyright.find("\nFiles: *\nCopyright: "), std::string::npos) << copyright;
     EXPECT_NE(copyright.find("the iicadj developers"), std::string::npos) << copyright;
+    // The licence the package is passed on under, by its Debian short name, and its text
+    // where Debian keeps it.
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the iicadj developers\nLicense: GPL-2+\n"), std::string::npos)
+        << copyright;
+    EXPECT_NE(copyright.find("\nLicense: GPL-2+\n This program is free software"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-2"), std::string::npos) << copyright;
+    const std::string licence = read_text(fs::path(IICADJ_SOURCE_DIR) / "LICENSE");
+    EXPECT_NE(licence.find("GNU GENERAL PUBLIC LICENSE\n                       Version 2, June 1991"), std::string::npos);
     const fs::path changelog = root / "usr/share/doc/iicadj/changelog.gz";
     expect_gzip_9n(changelog);
     const Outcome entry = run("gzip -dc " + shell_quote(changelog.string()) + " | dpkg-parsechangelog -l - -S Version");
     EXPECT_EQ(entry.status, 0) << entry.out;
-    EXPECT_EQ("iicadj " + entry.out, version.out);
+    EXPECT_EQ("iicadj " + entry.out, version.out.substr(0, version.out.find('\n') + 1));
 
     // man and lexgrog read the compressed page; groff is given it uncompressed.
     const fs::path page = root / "usr/share/man/man1/iicadj.1.gz";
@@ -129,6 +138,29 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     for (const char* section : {"SYNOPSIS", "THE SCREENS", "KEYS", "FILES", "HARDWARE SET-UP", "SIMULATED MONITOR",
                                 "TRACES", "EXIT STATUS", "EXAMPLES"})
         EXPECT_NE(rendered.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+
+    // What the hardware needs, without hand edits: the logged-in user's access to the display
+    // adapters' buses (udev's uaccess tag, for the display controllers' adapters only), and
+    // i2c-dev loaded at boot; the postinst applies both at once.
+    const std::string rule = read_text(root / "usr/lib/udev/rules.d/60-iicadj-i2c.rules");
+    const std::regex uaccess(R"((^|\n)SUBSYSTEM=="i2c-dev", KERNEL=="i2c-\[0-9\]\*", ATTRS\{class\}=="0x03[^"]*", TAG\+="uaccess"\n)");
+    EXPECT_TRUE(std::regex_search(rule, uaccess)) << rule;
+    EXPECT_EQ(rule.find("MODE="), std::string::npos) << "access by the seat, not by a mode for all";
+    const std::string modules = read_text(root / "usr/lib/modules-load.d/iicadj.conf");
+    EXPECT_TRUE(std::regex_search(modules, std::regex("(^|\n)i2c-dev\n"))) << modules;
+    const Outcome postinst = run("dpkg-deb --ctrl-tarfile " + shell_quote(deb.string()) + " | tar -tvf - ./postinst");
+    EXPECT_NE(postinst.out.find("rwxr-xr-x"), std::string::npos) << postinst.out;
+
+    // lintian finds no error and no warning, and, among its notes, no missing hardening.
+    const Outcome lint = run("lintian --info " + shell_quote(deb.string()));
+    if (lint.status == 127 || lint.out.find("lintian: not found") != std::string::npos) {
+        ADD_FAILURE() << "lintian is not installed (make deps installs it)";
+    } else {
+        EXPECT_EQ(lint.status, 0) << lint.out;
+        EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out;
+        EXPECT_EQ(lint.out.find("hardening-"), std::string::npos) << lint.out;
+        EXPECT_EQ(lint.out.find("binary-has-unneeded-section"), std::string::npos) << lint.out;
+    }
 
     // Every option and command --help lists is offered.
     const Outcome help = run(shell_quote((root / "usr/bin/iicadj").string()) + " --help");
@@ -156,7 +188,8 @@ TEST_F(Package, MakeInstallPutsEverythingUnderDestdirAndPrefix) {
                               shell_quote(kBuild.string()) + " --prefix /opt/iicadj-test");
     ASSERT_EQ(installed.status, 0) << installed.out;
     for (const char* f : {"bin/iicadj", "share/man/man1/iicadj.1.gz", "share/bash-completion/completions/iicadj",
-                          "share/doc/iicadj/README.md", "share/doc/iicadj/copyright", "share/iicadj/demo/MNT.WRK"})
+                          "share/doc/iicadj/README.md", "share/doc/iicadj/copyright", "share/iicadj/demo/MNT.WRK",
+                          "lib/udev/rules.d/60-iicadj-i2c.rules", "lib/modules-load.d/iicadj.conf"})
         EXPECT_TRUE(fs::exists(dest / "opt/iicadj-test" / f)) << f;
     for (const auto& e : fs::recursive_directory_iterator(dest))
         EXPECT_TRUE(e.path().string().starts_with((dest / "opt/iicadj-test").string()) ||
