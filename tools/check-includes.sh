@@ -6,7 +6,9 @@
 #   screen (shell's textscreen, dialogs, main_frame)           -> platform;
 #   bus                                                         -> platform;
 #   sim (the simulated monitor, behind the port interface)      -> platform;
-#   platform                                                    -> platform only.
+#   platform                                                    -> platform only;
+#   edid (the EDID block as data)                               -> edid only; shell and the
+#                                                                  subsystems may use it.
 # Prints each include that breaks this and exits 1 if there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
@@ -17,7 +19,7 @@ room_of() {  # a path under src/ (file or header as included) -> its room
     local dir=${1%%/*} base=${1##*/}
     base=${base%.*}
     case $dir in
-        platform | bus | sim | app) echo "$dir" ;;
+        platform | bus | sim | app | edid) echo "$dir" ;;
         adjust | service | eeprom | model | editors) echo subsystem ;;
         shell)
             for s in $screen_layer; do [ "$base" = "$s" ] && { echo screen; return; }; done
@@ -29,8 +31,9 @@ room_of() {  # a path under src/ (file or header as included) -> its room
 allowed() {  # from-room to-room
     case $1 in
         app) return 0 ;;
-        shell) [[ $2 =~ ^(shell|subsystem|screen|bus|platform)$ ]] ;;
-        subsystem) [[ $2 =~ ^(subsystem|screen|bus|platform)$ ]] ;;
+        shell) [[ $2 =~ ^(shell|subsystem|screen|bus|platform|edid)$ ]] ;;
+        subsystem) [[ $2 =~ ^(subsystem|screen|bus|platform|edid)$ ]] ;;
+        edid) [ "$2" = edid ] ;;
         screen | bus | sim) [[ $2 =~ ^($1|platform)$ ]] ;;
         platform) [ "$2" = platform ] ;;
         *) return 1 ;;
