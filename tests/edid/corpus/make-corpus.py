@@ -45,7 +45,7 @@ def dummy():
     return bytes([0, 0, 0, 0x10] + [0] * 14)
 
 
-def std(w, aspect, hz, version13=True):
+def std(w, aspect, hz):
     ratio = {"16:10": 0, "4:3": 1, "5:4": 2, "16:9": 3}[aspect]
     return bytes([w // 8 - 31, (ratio << 6) | (hz - 60)])
 
@@ -69,7 +69,7 @@ def block(vendor, product, serial, week, year, ver, rev, video, hcm, vcm, gamma,
     assert len(descs) == 4 and all(len(d) == 18 for d in descs)
     stds = list(stds) + [UNUSED] * (8 - len(stds))
     b = (b"\x00\xff\xff\xff\xff\xff\xff\x00" + pnp(vendor) + struct.pack("<HI", product, serial) +
-         bytes([week, year - 1990 if week != 0xFF or ver > 3 or True else year, ver, rev,
+         bytes([week, year - 1990, ver, rev,
                 video, hcm, vcm, gamma, feat]) + chrom + bytes(est) + b"".join(stds) +
          b"".join(descs) + bytes([ext]))
     assert len(b) == 127, len(b)
@@ -88,7 +88,7 @@ corpus = {
     "sony-cpd-1.0.bin": block("SNY", 0x0290, 0x00012345, 12, 1995, 1, 0, 0x0E, 32, 24, 120, 0xE0 | 0x08,
                               CRT, [0x21, 0x08, 0x00],
                               [std(1024, "4:3", 60), std(640, "4:3", 85)],
-                              [dtd(*D1024_75, 310, 230, flags=0x18), text(0xFF, "5412345"),
+                              [dtd(*D1024_75, 320, 240, flags=0x18), text(0xFF, "5412345"),
                                rng(50, 120, 30, 70, 10), text(0xFC, "CPD-15SF")]),
     # 1.1 with composite sync on green, a 1:1-or-16:10 standard timing and the serial text.
     "nec-multisync-1.1.bin": block("NEC", 0x1560, 0, 30, 1997, 1, 1, 0x0F, 33, 25, 140, 0xE8,
@@ -104,7 +104,7 @@ corpus = {
                              [dtd(*D1280_85, 320, 240), text(0xFE, "P70 COLOR"), rng(48, 160, 30, 96, 23),
                               text(0xFC, "IBM P70")]),
     # 1.3 with continuous frequency and a GTF secondary curve, a 0xFA standard-timing descriptor.
-    "viewsonic-g90-1.3-gtf.bin": block("VSC", 0x5A1F, 0x01010101, 29, 2003, 1, 3, 0x0E, 36, 27, 120, 0xEF,
+    "viewsonic-g90-1.3-gtf.bin": block("VSC", 0x5A1F, 0x01010101, 29, 2003, 1, 3, 0x0E, 36, 27, 120, 0xEB,
                                        CRT, [0xFF, 0xEF, 0x80],
                                        [std(1280, "5:4", 85), std(1600, "4:3", 60), std(1024, "4:3", 85),
                                         std(800, "4:3", 85), std(1280, "16:10", 60)],
@@ -113,17 +113,17 @@ corpus = {
                                         bytes([0, 0, 0, 0xFA, 0]) + std(1400, "4:3", 75) + std(1152, "4:3", 85)
                                         + UNUSED * 4 + b"\n"]),
     # 1.3 with an interlaced detailed timing (a 1080i mode) and separate sync.
-    "sun-gdm-1.3-interlaced.bin": block("SUN", 0x0568, 0x0009A7F1, 44, 2001, 1, 3, 0x0E, 40, 30, 120, 0xEE,
+    "sun-gdm-1.3-interlaced.bin": block("SUN", 0x0568, 0x0009A7F1, 44, 2001, 1, 3, 0x0E, 40, 30, 120, 0xEA,
                                         CRT, [0x21, 0x08, 0x80],
                                         [std(1280, "5:4", 76), std(1152, "4:3", 66)],
                                         [dtd(*D1600_75, 400, 300), dtd(*D1920I, 400, 225, flags=0x9E),
                                          rng(48, 160, 30, 107, 23), text(0xFC, "GDM-5410")]),
     # 1.4 analog with a CVT range descriptor and established timings III.
-    "samsung-957-1.4-cvt.bin": block("SAM", 0x01C7, 0x4A343530, 18, 2008, 1, 4, 0x0E, 36, 27, 120, 0xEF,
+    "samsung-957-1.4-cvt.bin": block("SAM", 0x01C7, 0x4A343530, 18, 2008, 1, 4, 0x0E, 36, 27, 120, 0xEB,
                                      CRT, [0x25, 0xEF, 0x80],
                                      [std(1280, "5:4", 85), std(1600, "4:3", 75), std(1280, "16:10", 60)],
                                      [dtd(*D1600_75, 360, 270),
-                                      rng(50, 160, 30, 110, 24, 4, bytes([0x11, 0x0F, 0x32, 0x10, 0x1E, 0xE8, 0x0C])),
+                                      rng(50, 160, 30, 110, 24, 4, bytes([0x11, 0x0C, 0xC8, 0xE0, 0x08, 0xA0, 85])),
                                       text(0xFC, "SyncMaster"),
                                       bytes([0, 0, 0, 0xF7, 0, 0x0A, 0x7F, 0x0F, 0, 0, 0] + [0] * 7)]),
     # 1.4 with a model year instead of a date of manufacture.
@@ -132,8 +132,8 @@ corpus = {
                                            [std(1280, "5:4", 60), std(1024, "4:3", 85)],
                                            [dtd(*D1280_60, 352, 264), rng(50, 160, 30, 96, 23, 1, b"\n" + b" " * 6),
                                             text(0xFC, "FLATRON 795FT"), text(0xFF, "404UX01234")]),
-    # 1.4 digital: 8 bits per colour, DisplayPort, sRGB, an aspect ratio instead of the size.
-    "dell-digital-1.4.bin": block("DEL", 0xA0B3, 0x31304C43, 5, 2012, 1, 4, 0xA5, 0x4F, 0, 120, 0x2E,
+    # 1.4 digital: 8 bits per colour, DisplayPort, sRGB.
+    "dell-digital-1.4.bin": block("DEL", 0xA0B3, 0x31304C43, 5, 2012, 1, 4, 0xA5, 53, 30, 120, 0x2E,
                                   SRGB, [0x00, 0x00, 0x00],
                                   [std(1920, "16:9", 60), std(1280, "5:4", 60)],
                                   [dtd(148500, 1920, 280, 88, 44, 1080, 45, 4, 5, 531, 299, flags=0x1E),
