@@ -55,7 +55,7 @@ const char* timing_part(std::size_t i) {
         "pixel clock", "pixel clock", "h active", "h blanking", "h active/blank high", "v active",
         "v blanking", "v active/blank high", "h sync offset", "h sync width", "v sync offset/width",
         "sync high bits", "h image size (mm)", "v image size (mm)", "image size high", "h border",
-        "v border", "flags: interlace, stereo, sync"};
+        "v border", "interlace/sync flags"};
     return kParts[i];
 }
 
@@ -77,7 +77,7 @@ const char* display_kind(std::uint8_t tag) {
 
 const char* range_part(std::size_t i) {
     static const char* const kParts[] = {"v min (Hz)", "v max (Hz)", "h min (kHz)", "h max (kHz)",
-                                         "max pixel clock (10 MHz)", "kind: GTF, limits, CVT"};
+                                         "max clock (10 MHz)", "kind GTF/bare/CVT"};
     return i >= 5 && i <= 10 ? kParts[i - 5] : "data";
 }
 
@@ -87,17 +87,16 @@ Field descriptor_field(BlockView b, std::size_t offset) {
     const std::size_t i = offset - at;
     const std::string lead = format("Descriptor %zu: ", slot + 1);
     if (b[at] != 0 || b[at + 1] != 0) {
-        const bool pair = i <= 1 || i == 12 || i == 13;
         const std::size_t first = i <= 1 ? at : offset;
-        return Field{lead + "timing, " + timing_part(i), first, pair && i <= 1 ? at + 1 : offset};
+        return Field{lead + "DTD, " + timing_part(i), first, i <= 1 ? at + 1 : offset};
     }
     const std::uint8_t tag = b[at + 3];
     const std::string kind = display_kind(tag);
-    if (i <= 2 || i == 4) return Field{lead + kind + ", flag (00)", offset, offset};
+    if (i <= 2 || i == 4) return Field{lead + "flag byte (00)", offset, offset};
     if (i == 3) return Field{lead + "tag: " + kind, offset, offset};
     if (tag == 0xFF || tag == 0xFE || tag == 0xFC) return Field{lead + kind, at + 5, at + kDescriptorSize - 1};
     if (tag == 0xFD) return Field{lead + "range, " + range_part(i), offset, offset};
-    return Field{lead + kind + " data", at + 5, at + kDescriptorSize - 1};
+    return Field{lead + kind, at + 5, at + kDescriptorSize - 1};
 }
 
 }  // namespace

@@ -119,7 +119,10 @@ void display_parameters(Writer& w, const Decoded& e) {
 
 void colour(Writer& w, const Decoded& e) {
     w.line(1, "Color Characteristics:");
-    auto pt = [&](const char* name, const Point& p) { w.line(2, format("%s: %.4f, %.4f", name, p.fx(), p.fy())); };
+    // Four decimals, cut rather than rounded, as the field's tools print them.
+    auto pt = [&](const char* name, const Point& p) {
+        w.line(2, format("%s: 0.%04u, 0.%04u", name, p.x * 10000u / 1024u, p.y * 10000u / 1024u));
+    };
     pt("Red  ", e.chroma.red);
     pt("Green", e.chroma.green);
     pt("Blue ", e.chroma.blue);
