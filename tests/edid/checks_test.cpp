@@ -68,7 +68,7 @@ const std::vector<Broken>& broken_blocks() {
     return cases;
 }
 
-TEST(EdidChecks, EachBrokenBlockGivesItsProblemAndEdidDecodeFailsIt) {
+TEST(EdidChecks, EachBrokenBlockGivesItsProblemAndEdidDecodesVerdict) {
     for (const Broken& c : broken_blocks()) {
         SCOPED_TRACE(c.name);
         Block b = corpus::load(c.base);
