@@ -31,7 +31,7 @@ Vendor vendor_of(BlockView b) {
 }
 
 Point point(std::uint8_t high, std::uint8_t low_bits) {
-    return Point{static_cast<std::uint16_t>((high << 2) | (low_bits & 3u)), 0};
+    return Point{static_cast<std::uint16_t>((unsigned{high} << 2) | (low_bits & 3u)), 0};
 }
 
 Chromaticity chroma_of(BlockView b) {
@@ -267,8 +267,8 @@ Decoded decode(BlockView b) {
     e.header_ok = header_ok(b);
     e.vendor = vendor_of(b);
     e.product = le16(b, kProductAt);
-    e.serial = static_cast<std::uint32_t>(b[kSerialAt] | (b[kSerialAt + 1] << 8) | (b[kSerialAt + 2] << 16) |
-                                          (std::uint32_t{b[kSerialAt + 3]} << 24));
+    e.serial = std::uint32_t{b[kSerialAt]} | (std::uint32_t{b[kSerialAt + 1]} << 8) |
+               (std::uint32_t{b[kSerialAt + 2]} << 16) | (std::uint32_t{b[kSerialAt + 3]} << 24);
     e.made = Made{b[kWeekAt], kYearBase + b[kYearAt]};
     e.version = Version{b[kVersionAt], b[kRevisionAt]};
 
