@@ -3,9 +3,10 @@
 # rooms are the folders, and the CMake link lines say the same thing:
 #   app          (the wiring)                 may include everything;
 #   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform;
-#   shell        (the screens' face)          -> subsystems, screen, bus, line, pc, os;
+#   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, pc, os;
 #   subsystems   (adjust service eeprom model editors, peers)
-#                                             -> subsystems, screen, bus, pc, hw, os;
+#                                             -> subsystems, screen, bus, edid, pc, hw, os;
+#   edid         (the EDID block as data)     -> nothing;
 #   screen       (shell/screen)               -> bus, pc, os;
 #   line         (bus/line, the line master)  -> bus, pc, hw, os;
 #   bus                                       -> hw, os;
@@ -37,14 +38,14 @@ room_of() {  # a path under src/ (file or header as included) -> its room
 may_include() {  # room -> the rooms below it
     case $1 in
         cli) echo "subsystems screen bus line sim pc hw os edid records" ;;
-        shell) echo "subsystems screen bus line pc os" ;;
+        shell) echo "subsystems screen bus line edid pc os" ;;
         subsystems) echo "screen bus pc hw os edid" ;;
         screen) echo "bus pc os" ;;
         line) echo "bus pc hw os" ;;
         bus | sim) echo "hw os" ;;
         term) echo "pc os" ;;
         pc | hw) echo "os" ;;
-        os) echo "" ;;
+        os | edid) echo "" ;;
         *) echo "os" ;;
     esac
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The decoded block as the one JSON object scripts read (keys in a fixed order):
+// version, vendor, product, serial, serial_text, made, input, image_size_cm, gamma, dpms,
+// established, standard, detailed, name, range, extensions, checksum_ok, problems.
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "edid/checks.h"
+#include "edid/records.h"
+
+namespace edid {
+
+nlohmann::ordered_json to_json(const Decoded& decoded, const std::vector<Problem>& problems);
+// Decodes and checks the block first.
+nlohmann::ordered_json to_json(BlockView block);
+
+}  // namespace edid
