@@ -10,7 +10,7 @@
 #include "eeprom/eeprom.h"
 #include "model/select.h"
 #include "service/service.h"
-#include "shell/startup.h"
+#include "shell/exit_dialog.h"
 #include "shell/help.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The QUIT command: confirm with 'Y' to end the program, Esc to go back to the menu.
 #include "platform/os/exit.h"
-#include "shell/startup.h"
+#include "shell/exit_dialog.h"
 #include "shell/help.h"
 #include "shell/screen/textscreen.h"
 #include "platform/pc/pc_colours.h"

@@ -3,4 +3,3 @@
 // program ends through exit_program.
 [[noreturn]] void iicadj_main();
 [[noreturn]] void Demo();
-void exit_main();
