@@ -2,6 +2,13 @@
 
 #include <array>
 
+// The rows' open functions, one file each (bus_*.cpp).
+void open_printer_port(const AppOptions& opts, BusWiring& wiring);
+void open_printer_port_traced(const AppOptions& opts, BusWiring& wiring);
+void open_i2c_adapter(const AppOptions& opts, BusWiring& wiring);
+void open_simulated_port(const AppOptions& opts, BusWiring& wiring);
+void open_simulated_adapter(const AppOptions& opts, BusWiring& wiring);
+
 namespace {
 bool simulated_adapter(const AppOptions& o) { return o.simulate && !o.i2c_device.empty(); }
 bool simulated_port(const AppOptions& o) { return o.simulate; }

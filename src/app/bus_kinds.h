@@ -14,10 +14,3 @@ struct BusKind {
 
 std::span<const BusKind> bus_kinds();
 const BusKind& bus_kind_for(const AppOptions& opts);
-
-// The rows' open functions, one file each.
-void open_printer_port(const AppOptions& opts, BusWiring& wiring);
-void open_printer_port_traced(const AppOptions& opts, BusWiring& wiring);
-void open_i2c_adapter(const AppOptions& opts, BusWiring& wiring);
-void open_simulated_port(const AppOptions& opts, BusWiring& wiring);
-void open_simulated_adapter(const AppOptions& opts, BusWiring& wiring);
