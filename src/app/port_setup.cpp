@@ -20,6 +20,7 @@
 #include "sim/kernel_i2c.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
+#include "sim/shared_state.h"
 #include "sim/virtual_port.h"
 
 namespace {
@@ -44,11 +45,9 @@ void report_silent_bus(const AppOptions& opts, const BusProblem& why) {
 }  // namespace
 
 struct PortSetup::Impl {
-    std::string state_path;  // where the monitor state is saved: the file a link leads to
     std::string state_name;  // as the technician gave it, for messages
-    bool state_saved = false;        // the file holds the monitor as it is now
-    std::string state_error;         // why the last save failed
     std::unique_ptr<SimMonitor> monitor;
+    std::unique_ptr<SharedMonitorState> state;  // the state file, shared with other processes
     std::unique_ptr<VirtualPort> virtual_port;
     std::unique_ptr<PpdevPort> ppdev;
     VcdTrace trace;
@@ -59,12 +58,6 @@ struct PortSetup::Impl {
     bool finished = false;
     int files_status = 0;  // what finish() found: a lost trace or state file
 
-    // After every change of the monitor's memory, so a crash or a kill keeps it.
-    void save_state() {
-        state_error.clear();
-        state_saved = save_monitor_state(state_path, *monitor, &state_error);
-    }
-
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.
     void finish() {
         if (finished) return;
@@ -74,11 +67,13 @@ struct PortSetup::Impl {
         if (adapter) adapter->close();
         if (sim_kernel) set_syscalls(nullptr);
         set_port_backend(nullptr);
-        if (monitor && !state_path.empty()) {
-            if (!state_saved) save_state();
-            if (!state_saved) {
+        if (state) {
+            if (!state->saved()) state->save_again();
+            if (!state->sync_error().empty())
+                std::fprintf(stderr, "iicadj: monitor state %s\n", state->sync_error().c_str());
+            if (!state->saved()) {
                 std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", state_name.c_str(),
-                             state_error.c_str());
+                             state->save_error().c_str());
                 files_status = kFileNotWrittenStatus;
                 raise_exit_status(kFileNotWrittenStatus);
             }
@@ -114,13 +109,11 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         if (!opts.monitor_state.empty()) {
             std::string error;
             s.state_name = opts.monitor_state;
-            s.state_path = prepare_monitor_state(opts.monitor_state, error);
-            if (s.state_path.empty() || !load_monitor_state(s.state_path, *s.monitor, error)) setup_failed(error);
+            const std::string path = prepare_monitor_state(opts.monitor_state, error);
+            if (path.empty() || !load_monitor_state(path, *s.monitor, error)) setup_failed(error);
             // Saved once now, so the file is there whatever ends the run, then after each change.
-            s.save_state();
-            if (!s.state_saved) setup_failed("cannot save monitor state " + s.state_name + ": " + s.state_error);
-            Impl* impl = &s;
-            s.monitor->set_on_change([impl] { impl->save_state(); });
+            s.state = std::make_unique<SharedMonitorState>(path, s.state_name, *s.monitor);
+            if (!s.state->start(error)) setup_failed(error);
         }
         s.virtual_port = std::make_unique<VirtualPort>(*s.monitor);
         if (s.trace.is_open()) s.virtual_port->attach_trace(&s.trace);
