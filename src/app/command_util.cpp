@@ -130,8 +130,15 @@ bool can_write_file(const std::string& path, std::string& why) {
     return true;
 }
 
+std::string save_error(const std::string& what, const std::string& path) {
+    const int why = errno;  // from the step of the save that failed
+    std::string refusal = save_refusal(path);
+    if (refusal.empty() && why != 0) refusal = std::strerror(why);
+    return what + path + (refusal.empty() ? "" : ": " + refusal);
+}
+
 std::string output_error(const std::string& path) {
-    if (path != "-") return "cannot write " + path;
+    if (path != "-") return save_error("cannot write ", path);
     const int why = errno;  // from the write or flush that just failed
     return std::string("cannot write standard output") + (why != 0 ? std::string(": ") + std::strerror(why) : "");
 }

@@ -11,6 +11,8 @@ enum CommandOption : unsigned {
     kOptFormat = 1u << 1,  // --format hex|bin
     kOptOutput = 1u << 2,  // -o FILE, --output FILE
     kOptJson = 1u << 3,    // --json
+    kOptForce = 1u << 4,   // --force
+    kLastCommandOption = kOptForce,
 };
 
 struct AppOptions {
@@ -32,6 +34,7 @@ struct AppOptions {
     std::string format;                     // --format
     std::string output;                     // -o, --output
     bool json = false;                      // --json
+    bool force = false;                     // --force: model export-edid may replace a model file
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode

@@ -376,7 +376,7 @@ TEST_F(Commands, FileSizeLimitIsAFileThatCannotBeWrittenNotASignal) {
         const char* args;
         const char* error;
     } cases[] = {
-        {"--simulate eeprom dump --block A8 -o dump.txt", "iicadj: cannot write dump.txt\n"},
+        {"--simulate eeprom dump --block A8 -o dump.txt", "iicadj: cannot write dump.txt: File too large\n"},
         {"--simulate --trace t.vcd edid read",
          "iicadj: cannot write trace t.vcd: File too large; the trace is incomplete\n"},
     };
