@@ -154,7 +154,10 @@ bool write_output(CommandIo& io, const std::string& path, std::span<const std::u
 
 int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8_t> bytes) {
     const std::string path = opts.output.empty() ? "-" : opts.output;
-    if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, output_error(path));
+    if (!write_output(io, path, bytes)) {
+        if (path == "-" && errno == EPIPE) return kExitClosedPipe;
+        return command_error(io, kExitUsage, output_error(path));
+    }
     return kExitOk;
 }
 

@@ -105,8 +105,9 @@ int checked_output(std::FILE* out, std::FILE* err, int status) {
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    if (status == kExitUsage) return status;
     const int why = errno;
+    if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
+    if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
                  why != 0 ? std::strerror(why) : "");
     return kExitUsage;

@@ -43,6 +43,9 @@ inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+// Standard output's reader has gone: the status the shell shows for SIGPIPE (128 + 13), also
+// where SIGPIPE is ignored and the write fails with EPIPE.
+inline constexpr int kExitClosedPipe = 141;
 
 // Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad
 // option or command, after one line on stderr and a pointer to --help).
