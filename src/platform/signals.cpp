@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/exit.h"
+#include "platform/vcd_trace.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void unblock(int sig) {
     g_acting = 1;
     leave_terminal();
     remove_temp_file_in_progress();
+    end_trace_from_signal();
     if (void (*release)() = g_line_release) release();
     set_default(sig);
     unblock(sig);

@@ -48,6 +48,9 @@ public:
 
 private:
     void change_at(std::uint64_t t_us, char id, bool level);
+    // What close() writes after the last change: the last instant and the idle comment.
+    std::string tail_text() const;
+    void prepare_signal_end();
     void check(int result);
 
     struct Closer {
@@ -69,6 +72,13 @@ private:
 
 // Flushes every open trace: the program is about to wait.
 void flush_open_traces();
+
+// For a signal that ends the program at once (a crash, a second terminate signal): cuts the
+// trace file back to its last flush, which ended a frame or came before a wait, and writes
+// the end a close would write (the last instant, the real idle lengths) from bytes prepared
+// at that flush. write() and ftruncate() only: safe in a signal handler. A trace into a pipe
+// gets no end.
+void end_trace_from_signal();
 
 // Traces a hardware port: after every write it reads the status register once to learn
 // the lines' levels, and it records the levels of every read. Time is the real clock's.
