@@ -53,6 +53,7 @@ class HeldKey : public AdjustTest {};
 TEST_F(HeldKey, ValueStopsWithTheLastRepeatAndEscOrEnterActsAtOnce) {
     constexpr std::uint64_t kStart = 1000, kRepeatMs = 33, kPrompt = 150;
     constexpr int kRepeats = 45;
+    ModelDir dir;  // where Enter saves the model
     for (const KeyCode last : {keys::kEsc, keys::kEnter}) {
         SCOPED_TRACE(last == keys::kEsc ? "Esc" : "Enter");
         FDATA.SaveADJData[24] = 10;
