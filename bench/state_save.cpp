@@ -1,6 +1,8 @@
 // What keeping the simulated monitor's state costs: one save of the state file (written to a
 // fresh temporary file, flushed to disk, renamed), and one Set-VCP frame of an adjustment
-// screen with the save it now brings, against the same frame without a state file. The file
+// screen with the save it now brings, against the same frame without a state file, and with
+// the state shared between processes (the file locked, looked at and saved for each change;
+// with another process's change to take in first, or none). The file
 // lives in a scratch directory under the current one (run from the build tree: a real disk,
 // not a memory file system).
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include "platform/hw/port_registers.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
+#include "sim/shared_state.h"
 #include "sim/virtual_port.h"
 
 namespace {
@@ -60,6 +63,36 @@ void BM_AdjustmentFrame(benchmark::State& state) {
     set_clock(nullptr);
 }
 BENCHMARK(BM_AdjustmentFrame)->Arg(0)->Arg(1)->ArgName("with_state_file")->Unit(benchmark::kMillisecond);
+
+// An adjustment key through the shared state file. Arg 1: before each frame another process
+// has saved a change, which this one reads in under the lock before it applies its own.
+void BM_SharedStateFrame(benchmark::State& state) {
+    ScratchHere scratch;
+    SteppingClock clock;
+    set_clock(&clock);
+    SimMonitor monitor;
+    const std::string path = (scratch.dir / "monitor.state").string();
+    SharedMonitorState shared(path, path, monitor);
+    std::string error;
+    if (!shared.start(error)) state.SkipWithError(error.c_str());
+    SimMonitor other;
+    const bool other_writes = state.range(0) != 0;
+    VirtualPort port(monitor);
+    set_port_backend(&port);
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        if (other_writes) {
+            state.PauseTiming();
+            other.vcp_values()[0x12] = value;
+            save_monitor_state(path, other);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(set_vcp(0x10, ++value));
+    }
+    set_port_backend(nullptr);
+    set_clock(nullptr);
+}
+BENCHMARK(BM_SharedStateFrame)->Arg(0)->Arg(1)->ArgName("other_process_changed")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

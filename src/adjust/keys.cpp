@@ -4,6 +4,7 @@
 #include "adjust/state.h"
 #include "model/sfd.h"
 #include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 #include "shell/screen/textscreen.h"
 
 namespace {
@@ -17,6 +18,15 @@ void redraw_selected() {
 }
 }  // namespace
 
+namespace {
+bool is_repeated_key(int code) {
+    switch (code) {
+        case kPgUp: case kLeft: case kRight: case kPgDn: case kUp: case kDown: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 bool is_value_key(int code) {
     switch (code) {
         case kHome: case kPgUp: case kLeft: case kRight: case kEnd: case kPgDn: return true;
@@ -27,6 +37,7 @@ bool is_value_key(int code) {
 int data2keycheck() {
     // The technician sees the screen as it stands before every key, typed ahead or not.
     display_refresh();
+    const bool extended = scan_code_next();
     const int code = mkeycheck();
     if (barno < 0 || barno >= kAdjSlots || adjno < 0 || adjno >= kAdjSlots) return code;
 
@@ -35,20 +46,24 @@ int data2keycheck() {
     int& selection = adjport[screen];
     const int limit = FDATA.ADJ_Data[2][static_cast<std::size_t>(adjno)];
 
+    // Presses of the same arrow or page key that came while the pass before waited act
+    // together, each as a step: a held key stops when it is let go.
+    const int presses = extended && is_repeated_key(code) ? 1 + take_repeats(static_cast<KeyCode>(code << 8)) : 1;
+    const int positions = adjportmax[screen] + 1;
     switch (code) {
         case kHome: value = 0; break;
         case kEnd: value = limit; break;
-        case kPgUp: value = value + kPageStep > limit ? limit : value + kPageStep; break;
-        case kPgDn: value = std::max(value - kPageStep, 0); break;
-        case kLeft: value = std::max(value - 1, 0); break;
-        case kRight: value = value + 1 > limit ? limit : value + 1; break;
+        case kPgUp: value = std::min(value + kPageStep * presses, limit); break;
+        case kPgDn: value = std::max(value - kPageStep * presses, 0); break;
+        case kLeft: value = std::max(value - presses, 0); break;
+        case kRight: value = std::min(value + presses, limit); break;
         case kUp:
             adjportold[screen] = selection;
-            selection = selection - 1 < 0 ? adjportmax[screen] : selection - 1;
+            selection = ((selection - presses) % positions + positions) % positions;
             break;
         case kDown:
             adjportold[screen] = selection;
-            selection = selection + 1 > adjportmax[screen] ? 0 : selection + 1;
+            selection = (selection + presses) % positions;
             break;
         default: break;
     }

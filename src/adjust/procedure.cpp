@@ -48,8 +48,13 @@ void redraw_selection(const AdjScreen& s) {
     const int last = last_position(s);
     const int p = adjport[screen];
     if (adjportold[screen] != p) {
-        draw_item(s, p == 0 ? last : p - 1, kBarAttr);
-        draw_item(s, p == last ? 0 : p + 1, kBarAttr);
+        const int above = p == 0 ? last : p - 1;
+        const int below = p == last ? 0 : p + 1;
+        // Repeats taken together move the selection further than a neighbour.
+        const int old = adjportold[screen];
+        if (old >= 0 && old <= last && old != above && old != below) draw_item(s, old, kBarAttr);
+        draw_item(s, above, kBarAttr);
+        draw_item(s, below, kBarAttr);
         adjportold[screen] = p;
         draw_item(s, p, kBarSelectedAttr);
     }

@@ -12,31 +12,10 @@
 #include "sim/kernel_i2c.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
+#include "sim/shared_state.h"
 #include "sim/virtual_port.h"
 
 namespace {
-
-// The monitor's state file: saved once at the start, after every change of its memory (so a
-// crash or a kill keeps it) and, when the last save failed, once more at the end.
-struct KeptState {
-    std::string path;  // the file a link leads to
-    std::string name;  // as the technician gave it, for messages
-    bool saved = false;
-    std::string error;
-    SimMonitor* monitor = nullptr;
-
-    void save() {
-        error.clear();
-        saved = save_monitor_state(path, *monitor, &error);
-    }
-    int finish() {
-        if (!saved) save();
-        if (saved) return 0;
-        std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", name.c_str(), error.c_str());
-        raise_exit_status(kFileNotWrittenStatus);
-        return kFileNotWrittenStatus;
-    }
-};
 
 SimMonitor& open_monitor(const AppOptions& opts, BusWiring& wiring) {
     SimFaults faults;
@@ -46,16 +25,23 @@ SimMonitor& open_monitor(const AppOptions& opts, BusWiring& wiring) {
     }
     auto& monitor = wiring.keep<SimMonitor>(faults);
     if (!opts.monitor_state.empty()) {
-        auto& state = wiring.keep<KeptState>();
-        state.monitor = &monitor;
-        state.name = opts.monitor_state;
+        // The state file, shared with every other process on it: loaded and saved once now, so
+        // it is there whatever ends the run, then kept up to date after every change.
         std::string error;
-        state.path = prepare_monitor_state(opts.monitor_state, error);
-        if (state.path.empty() || !load_monitor_state(state.path, monitor, error)) setup_failed(error);
-        state.save();
-        if (!state.saved) setup_failed("cannot save monitor state " + state.name + ": " + state.error);
-        monitor.set_on_change([&state] { state.save(); });
-        wiring.at_finish.push_back([&state] { return state.finish(); });
+        const std::string path = prepare_monitor_state(opts.monitor_state, error);
+        if (path.empty() || !load_monitor_state(path, monitor, error)) setup_failed(error);
+        auto& state = wiring.keep<SharedMonitorState>(path, opts.monitor_state, monitor);
+        if (!state.start(error)) setup_failed(error);
+        wiring.at_finish.push_back([&state, name = opts.monitor_state] {
+            if (!state.saved()) state.save_again();
+            if (!state.sync_error().empty())
+                std::fprintf(stderr, "iicadj: monitor state %s\n", state.sync_error().c_str());
+            if (state.saved()) return 0;
+            std::fprintf(stderr, "iicadj: cannot save monitor state %s: %s\n", name.c_str(),
+                         state.save_error().c_str());
+            raise_exit_status(kFileNotWrittenStatus);
+            return kFileNotWrittenStatus;
+        });
     }
     auto& port = wiring.keep<VirtualPort>(monitor);
     if (wiring.trace != nullptr) port.attach_trace(wiring.trace);

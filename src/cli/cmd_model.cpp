@@ -1,11 +1,15 @@
 // Model-file commands: show (readable or JSON), diff, export-edid, import-edid. They read and
 // write the 1253-byte record image; saves are atomic, as the screens save.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_list.h"
@@ -26,6 +30,21 @@ bool load_model(const std::string& path, Image& image, std::string& why) {
     if (!read_exact_file(path, sizes, bytes, why)) return false;
     std::copy(bytes.begin(), bytes.end(), image.begin());
     return true;
+}
+
+// What makes an existing file a model record: a name ending in .SFD in any case, or the
+// record's 1253 bytes. "" for anything else.
+std::string model_file_sign(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    constexpr std::string_view kExtension = ".sfd";
+    const bool named = path.size() >= kExtension.size() &&
+                       std::equal(kExtension.begin(), kExtension.end(),
+                                  path.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                                  [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    if (named) return "a model file";
+    if (st.st_size == static_cast<off_t>(kSfdSize)) return "a model file (" + std::to_string(kSfdSize) + " bytes)";
+    return {};
 }
 
 SFD record_of(const Image& image) {
@@ -133,15 +152,18 @@ int cmd_model_diff(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     return differ == 0 ? kExitOk : kExitFailed;
 }
 
-int cmd_model_export_edid(const AppOptions&, const CommandArgs& args, CommandIo& io) {
+int cmd_model_export_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     Image image{};
     std::string why;
     if (!load_model(args[0], image, why)) return command_error(io, kExitUsage, why);
     if (!can_write_file(args[1], why)) return command_error(io, kExitUsage, why);
+    if (const std::string sign = model_file_sign(args[1]); !opts.force && !sign.empty())
+        return command_error(io, kExitUsage,
+                             args[1] + " is " + sign + ": the EDID would replace it (give --force to replace it)");
     const SFD r = record_of(image);
     if (!edid_checksum_ok(r.DDC_Data.DATA))
         std::fprintf(io.err, "iicadj: warning: the EDID in %s has a wrong checksum; exported as it is\n", args[0].c_str());
-    if (!write_output(io, args[1], r.DDC_Data.DATA)) return command_error(io, kExitUsage, "cannot write " + args[1]);
+    if (!write_output(io, args[1], r.DDC_Data.DATA)) return command_error(io, kExitUsage, output_error(args[1]));
     return kExitOk;
 }
 
@@ -161,6 +183,6 @@ int cmd_model_import_edid(const AppOptions&, const CommandArgs& args, CommandIo&
                      edid[kEdidSize - 1]);
     }
     std::copy(edid.begin(), edid.end(), image.begin() + static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)));
-    if (!replace_file(args[0], image)) return command_error(io, kExitUsage, "cannot save " + args[0]);
+    if (!replace_file(args[0], image)) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
     return kExitOk;
 }

@@ -136,8 +136,15 @@ bool can_write_file(const std::string& path, std::string& why) {
     return true;
 }
 
+std::string save_error(const std::string& what, const std::string& path) {
+    const int why = errno;  // from the step of the save that failed
+    std::string refusal = save_refusal(path);
+    if (refusal.empty() && why != 0) refusal = std::strerror(why);
+    return what + path + (refusal.empty() ? "" : ": " + refusal);
+}
+
 std::string output_error(const std::string& path) {
-    if (path != "-") return "cannot write " + path;
+    if (path != "-") return save_error("cannot write ", path);
     const int why = errno;  // from the write or flush that just failed
     return std::string("cannot write standard output") + (why != 0 ? std::string(": ") + std::strerror(why) : "");
 }
@@ -153,7 +160,10 @@ bool write_output(CommandIo& io, const std::string& path, std::span<const std::u
 
 int emit_bytes(const AppOptions& opts, CommandIo& io, std::span<const std::uint8_t> bytes) {
     const std::string path = opts.output.empty() ? "-" : opts.output;
-    if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, output_error(path));
+    if (!write_output(io, path, bytes)) {
+        if (path == "-" && errno == EPIPE) return kExitClosedPipe;
+        return command_error(io, kExitUsage, output_error(path));
+    }
     return kExitOk;
 }
 

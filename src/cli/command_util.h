@@ -42,6 +42,9 @@ bool can_write_file(const std::string& path, std::string& why);
 bool write_output(CommandIo& io, const std::string& path, std::span<const std::uint8_t> bytes);
 // The one line for a write_output that failed, said right after it.
 std::string output_error(const std::string& path);
+// `what` and the path of a save that failed, with the reason: what stood in its way (a link
+// out of the working directory, a read-only file) or the error of the step that failed.
+std::string save_error(const std::string& what, const std::string& path);
 
 // The result of a command that yields bytes: to -o FILE (atomically), else to io.out.
 // Returns the exit status, with the error said.

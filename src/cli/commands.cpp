@@ -29,7 +29,8 @@ const std::array kCommands{
             cmd_model_show},
     Command{"model diff", "A.SFD B.SFD", "list the fields that differ (status 1 if any)", 2, 2, 0, false,
             cmd_model_diff},
-    Command{"model export-edid", "FILE.SFD OUT.bin", "save the model's EDID as 128 raw bytes", 2, 2, 0, false,
+    Command{"model export-edid", "FILE.SFD OUT.bin [--force]", "save the model's EDID as 128 raw bytes", 2, 2,
+            kOptForce, false,
             cmd_model_export_edid},
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
@@ -105,8 +106,9 @@ int checked_output(std::FILE* out, std::FILE* err, int status) {
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    if (status == kExitUsage) return status;
     const int why = errno;
+    if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
+    if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
                  why != 0 ? std::strerror(why) : "");
     return kExitUsage;

@@ -50,6 +50,7 @@ enum OptionId : int {
     kBlock,
     kFormat,
     kJson,
+    kForce,
 };
 
 struct OptionEntry {
@@ -61,7 +62,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 17> kOptions{{
+constexpr std::array<OptionEntry, 18> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -81,6 +82,7 @@ constexpr std::array<OptionEntry, 17> kOptions{{
     {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
     {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
+    {"force", 0, nullptr, "model export-edid: replace an existing model file", kForce, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -89,6 +91,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kFormat: return kOptFormat;
         case kOutput: return kOptOutput;
         case kJson: return kOptJson;
+        case kForce: return kOptForce;
         default: return 0;
     }
 }
@@ -171,6 +174,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kFormat: opts.format = v; break;
         case kOutput: opts.output = v; break;
         case kJson: opts.json = true; break;
+        case kForce: opts.force = true; break;
         case kHelp:
         case kVersion: break;
     }
@@ -180,7 +184,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
 // The command the words name, checked against its table entry.
 std::string check_command(AppOptions& opts) {
     if (opts.command.empty()) {
-        for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
+        for (unsigned bit = 1; bit != 0 && bit <= kLastCommandOption; bit <<= 1)
             if ((opts.command_options & bit) != 0)
                 return "option '--" + std::string(entry_of(bit)->name) + "' needs a command";
         return {};
@@ -202,7 +206,7 @@ std::string check_command(AppOptions& opts) {
     if (n < c->min_args) return "'" + name + "' needs " + (c->synopsis[0] != '\0' ? c->synopsis : "arguments");
     if (n > c->max_args)
         return "'" + name + "': unexpected argument '" + opts.command[static_cast<std::size_t>(c->max_args + used)] + "'";
-    for (unsigned bit = 1; bit != 0 && bit <= kOptJson; bit <<= 1)
+    for (unsigned bit = 1; bit != 0 && bit <= kLastCommandOption; bit <<= 1)
         if ((opts.command_options & bit) != 0 && (c->options & bit) == 0)
             return "option '--" + std::string(entry_of(bit)->name) + "' does not apply to '" + name + "'";
     return {};

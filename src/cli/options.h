@@ -11,6 +11,8 @@ enum CommandOption : unsigned {
     kOptFormat = 1u << 1,  // --format hex|bin
     kOptOutput = 1u << 2,  // -o FILE, --output FILE
     kOptJson = 1u << 3,    // --json
+    kOptForce = 1u << 4,   // --force
+    kLastCommandOption = kOptForce,
 };
 
 struct AppOptions {
@@ -33,6 +35,7 @@ struct AppOptions {
     std::string format;                     // --format
     std::string output;                     // -o, --output
     bool json = false;                      // --json
+    bool force = false;                     // --force: model export-edid may replace a model file
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
@@ -41,6 +44,9 @@ inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+// Standard output's reader has gone: the status the shell shows for SIGPIPE (128 + 13), also
+// where SIGPIPE is ignored and the write fails with EPIPE.
+inline constexpr int kExitClosedPipe = 141;
 
 // Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad
 // option or command, after one line on stderr and a pointer to --help).

@@ -138,6 +138,26 @@ bool save_stays_inside(const std::string& name) {
     return !S_ISLNK(st.st_mode) || !link_destination(name, work_dir).empty();
 }
 
+std::string save_refusal(const std::string& name) {
+    const std::string work_dir = real_path(".");
+    if (work_dir.empty()) return "the working directory cannot be found";
+    struct stat st {};
+    std::string path = name;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        path = link_destination(name, work_dir);
+        if (path.empty()) {
+            const std::string real = real_path(name);
+            return real.empty() ? "it is a symbolic link that cannot be followed to a file in the working directory"
+                                : "it is a symbolic link to " + real +
+                                      ", outside the working directory, and a save writes only inside it";
+        }
+    }
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if ((st.st_mode & kAnyWriteBit) == 0 || ::access(path.c_str(), W_OK) != 0) return "it is read-only";
+    return {};
+}
+
 namespace {
 
 // Opens a regular file for reading. Non-blocking, so a FIFO of that name cannot hang the

@@ -25,6 +25,11 @@ bool replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 // link, or one that leads to a file there.
 bool save_stays_inside(const std::string& name);
 
+// Why replace_file() would refuse `name` before writing anything: a link that leads outside
+// the working directory or cannot be followed, a file that is not a regular file, one that is
+// read-only. "" when nothing stands in the way (a failed save then failed at the write).
+std::string save_refusal(const std::string& name);
+
 // Reads up to `size` bytes of the regular file `name` into `out`. Returns the number of bytes
 // read, or -1 when the file cannot be opened or is not a regular file.
 long read_file_prefix(const std::string& name, std::uint8_t* out, std::size_t size);

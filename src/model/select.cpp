@@ -48,7 +48,8 @@ void paint_row(int x, int y, std::uint8_t attr, int cells) {
 
 // One list row: blanks, the name from column x (its bytes straight into the cells, so control
 // characters show as glyphs), then the row's colour.
-void draw_row(int x, int y, const std::string& name, std::uint8_t color1) {
+void draw_row(int x, int y, const str_data& file, std::uint8_t color1) {
+    const std::string& name = file.shown.empty() ? file.ch : file.shown;
     for (int i = 0; i < kRowCells; ++i) cell_at(x - kRowLead + i, y).ch = ' ';
     const int shown = std::min<int>(static_cast<int>(name.size()), kNameCells);
     for (int i = 0; i < shown; ++i) cell_at(x + i, y).ch = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
@@ -85,19 +86,43 @@ FileList list_matching_files(const char* pattern) {
         if (entry == nullptr) break;
         if (pattern_matches(pattern, entry->d_name) && is_listed_file(entry->d_name) &&
             usable_model_file(entry->d_name))
-            list.push_back(str_data{entry->d_name});
+            list.push_back(str_data{entry->d_name, {}});
     }
+    shorten_long_names(list);
     return list;
+}
+
+void shorten_long_names(FileList& list) {
+    constexpr std::size_t kMaxExtension = 4;  // ".SFD"
+    std::vector<std::string> taken;
+    for (const str_data& f : list)
+        if (f.ch.size() <= static_cast<std::size_t>(kNameCells)) taken.push_back(f.ch);
+    for (str_data& f : list) {
+        if (f.ch.size() <= static_cast<std::size_t>(kNameCells)) continue;
+        const std::size_t dot = f.ch.rfind('.');
+        const std::string extension =
+            dot != std::string::npos && f.ch.size() - dot <= kMaxExtension ? f.ch.substr(dot) : std::string();
+        for (int n = 1;; ++n) {
+            const std::string tail = "~" + std::to_string(n);
+            const std::size_t stem = static_cast<std::size_t>(kNameCells) - tail.size() - extension.size();
+            std::string candidate = f.ch.substr(0, stem) + tail + extension;
+            if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) {
+                taken.push_back(candidate);
+                f.shown = std::move(candidate);
+                break;
+            }
+        }
+    }
 }
 
 void home_dn(int x, int y, int ylength, const FileList& list, int pt, std::uint8_t color1) {
     for (int row = 0; row <= ylength && pt >= 0 && pt < static_cast<int>(list.size()); ++row, ++pt)
-        draw_row(x, y + row, list[static_cast<std::size_t>(pt)].ch, color1);
+        draw_row(x, y + row, list[static_cast<std::size_t>(pt)], color1);
 }
 
 void end_up(int x, const FileList& list, int pt, int end_y, int count, std::uint8_t color1) {
     for (int row = 0; row < count && pt >= 0 && pt < static_cast<int>(list.size()); ++row, --pt)
-        draw_row(x, end_y - row, list[static_cast<std::size_t>(pt)].ch, color1);
+        draw_row(x, end_y - row, list[static_cast<std::size_t>(pt)], color1);
 }
 
 int select(int x, int y, int ylength, const FileList& list, int count, std::uint8_t color1, std::uint8_t color2,

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-// One model file found by the directory search: its name as the directory holds it, whole.
+// One model file found by the directory search: its name as the directory holds it, whole,
+// and as its list row shows it.
 struct str_data {
     std::string ch;
+    std::string shown;  // empty: the name as it is (it fits the row)
 };
 // The found files in the order the directory gave them; a position in it is a node.
 using FileList = std::vector<str_data>;
@@ -43,6 +45,10 @@ void end_up(int x, const FileList& list, int pt, int end_y, int count, std::uint
 // fits the work file and reads back from it whole, and the model file that work name means is
 // this very file, so a save goes back into it and the next start loads it again.
 bool usable_model_file(const std::string& name);
+
+// Gives every name too long for a list row a short form that no other row shows: as much of
+// the name as fits, a tail ~1, ~2, ... and the extension (LONGMO~1.SFD), numbered in list order.
+void shorten_long_names(FileList& list);
 
 // The regular, not hidden, usable model files of the current directory whose names match
 // pattern (ignoring case), in directory order, at most kMaxListedFiles.

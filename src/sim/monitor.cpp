@@ -120,9 +120,12 @@ void SimMonitor::end_transfer() {
         if (incoming_.size() > 1) {
             SimFrame frame{incoming_, false};
             frame.accepted = acking_ && !refused_byte_ && frame_valid(incoming_);
-            if (frame.accepted)
+            if (frame.accepted) {
+                const bool may_change = incoming_[4] != sim::kMemoryRead;
+                if (may_change && sync_) sync_(MemoryAccess::BeginChange);
                 act_on(incoming_);
-            else
+                if (may_change && sync_) sync_(MemoryAccess::EndChange);
+            } else
                 ++ignored_;
             frames_.push_back(std::move(frame));
         } else if (incoming_.size() == 1) {
@@ -166,6 +169,7 @@ void SimMonitor::on_fall() {
         case Phase::AddressAck:
             pull_sda_ = false;
             if (reading_) {
+                if (sync_) sync_(MemoryAccess::Read);
                 outgoing_.clear();
                 load_next_byte();
             } else if (listening_) {

@@ -38,6 +38,10 @@ struct SimFrame {
 
 using Eeprom = std::array<std::uint8_t, sim::kEepromSize>;
 
+// When the monitor touches its memory, for a store shared with other processes: before a
+// read transfer sends EEPROM bytes, and around a frame that may change the memory.
+enum class MemoryAccess { Read, BeginChange, EndChange };
+
 class SimMonitor {
 public:
     explicit SimMonitor(SimFaults faults = {});
@@ -66,6 +70,9 @@ public:
     // Called after a frame changed the EEPROM or a VCP value (the monitor's memory that a
     // state file keeps), once per frame.
     void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+    // Called at each MemoryAccess; a change's on_change call comes between its BeginChange
+    // and its EndChange.
+    void set_memory_sync(std::function<void(MemoryAccess)> sync) { sync_ = std::move(sync); }
 
     const std::vector<SimFrame>& frames() const { return frames_; }
     int ignored() const { return ignored_; }                 // frames taken and not acted on
@@ -98,6 +105,7 @@ private:
 
     SimFaults faults_;
     std::function<void()> on_change_;
+    std::function<void(MemoryAccess)> sync_;
     Eeprom eeprom_;
     std::array<int, sim::kVcpCodes> vcp_{};
 

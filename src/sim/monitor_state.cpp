@@ -168,9 +168,15 @@ bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::strin
         return false;
     }
     std::string text;
+    if (!read_monitor_state_text(fd.get(), path, text, error)) return false;
+    return parse_monitor_state(text, path, monitor, error);
+}
+
+bool read_monitor_state_text(int fd, const std::string& path, std::string& text, std::string& error) {
+    text.clear();
     std::array<char, 4096> buf{};
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = reason(path, std::strerror(errno));
@@ -184,7 +190,7 @@ bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::strin
             return false;
         }
     }
-    return parse_monitor_state(text, path, monitor, error);
+    return true;
 }
 
 std::string format_monitor_state(const SimMonitor& monitor) {

@@ -23,6 +23,9 @@ std::string prepare_monitor_state(const std::string& given, std::string& error);
 // exists but cannot be read, is too large or is not a monitor state; a missing file returns
 // true.
 bool load_monitor_state(const std::string& path, SimMonitor& monitor, std::string& error);
+// Reads an open state file's text (bounded by kMaxMonitorStateBytes); `path` names it in the
+// error.
+bool read_monitor_state_text(int fd, const std::string& path, std::string& text, std::string& error);
 // The same for text already in memory; `where` names it in the error.
 bool parse_monitor_state(std::string_view text, const std::string& where, SimMonitor& monitor, std::string& error);
 

@@ -382,6 +382,47 @@ TEST_F(Commands, TheProgramWithoutAMonitorEndsWithStatus1InTime) {
     EXPECT_FALSE(fs::exists("out.bin"));
 }
 
+// A reader of standard output that has gone (`iicadj eeprom dump | head -1`) ends a command as
+// SIGPIPE does: status 141, nothing on stderr, also where SIGPIPE is ignored and the write
+// fails with EPIPE. The pipe's read end is closed before the program starts, so its first
+// write meets it.
+TEST_F(Commands, AClosedPipeEndsACommandWithStatus141) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"--simulate", "eeprom", "dump"}, {"--simulate", "edid", "read", "-o", "-"}, {"--version"}};
+    for (const bool ignored : {false, true}) {
+        for (const auto& words : commands) {
+            SCOPED_TRACE(words.back() + (ignored ? ", SIGPIPE ignored" : ""));
+            std::array<int, 2> out{}, err{};
+            ASSERT_EQ(::pipe(out.data()), 0);
+            ASSERT_EQ(::pipe(err.data()), 0);
+            ::close(out[0]);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+                ::dup2(out[1], STDOUT_FILENO);
+                ::dup2(err[1], STDERR_FILENO);
+                std::vector<char*> argv{const_cast<char*>(IICADJ_BINARY)};
+                for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+                argv.push_back(nullptr);
+                ::execv(IICADJ_BINARY, argv.data());
+                ::_exit(127);
+            }
+            ::close(out[1]);
+            ::close(err[1]);
+            std::string said;
+            char buf[512];
+            for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+            ::close(err[0]);
+            int raw = 0;
+            ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+            const int status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+            EXPECT_EQ(status, 141);
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
 // Past the file-size limit a command's file is not written, as on a full disk: the command
 // says so with status 2 and leaves neither the file nor its temporary file; a trace that
 // reaches the limit is reported the same way.
@@ -390,7 +431,7 @@ TEST_F(Commands, FileSizeLimitIsAFileThatCannotBeWrittenNotASignal) {
         const char* args;
         const char* error;
     } cases[] = {
-        {"--simulate eeprom dump --block A8 -o dump.txt", "iicadj: cannot write dump.txt\n"},
+        {"--simulate eeprom dump --block A8 -o dump.txt", "iicadj: cannot write dump.txt: File too large\n"},
         {"--simulate --trace t.vcd edid read",
          "iicadj: cannot write trace t.vcd: File too large; the trace is incomplete\n"},
     };

@@ -125,6 +125,45 @@ TEST_F(ModelCommands, ExportAndImportTheEdid) {
     EXPECT_EQ(changed, 2) << "the byte and the checksum";
 }
 
+// An export never replaces a model file by mistake (the arguments the wrong way round, a
+// second model named as the output): an existing .SFD in any case or a 1253-byte file is
+// refused with status 2 and left whole, unless --force.
+TEST_F(ModelCommands, ExportRefusesToReplaceAModelFileUnlessForced) {
+    const Bytes model = read_bytes("B.SFD");
+    write_bytes("lower.sfd", model);
+    write_bytes("record.bin", model);
+    for (const char* out : {"B.SFD", "lower.sfd", "record.bin"}) {
+        SCOPED_TRACE(out);
+        const RunResult r = run_args({"model", "export-edid", "A.SFD", out});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string(out) + " is a model file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        EXPECT_EQ(read_bytes(out), model);
+    }
+    const RunResult forced = run_args({"model", "export-edid", "--force", "A.SFD", "B.SFD"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_bytes("B.SFD").size(), 128u);
+    write_bytes("old.bin", Bytes(128, 0));  // an earlier export is replaced as before
+    EXPECT_EQ(run_args({"model", "export-edid", "A.SFD", "old.bin"}).status, 0);
+    EXPECT_EQ(run_args({"model", "show", "--force", "A.SFD"}).status, 2) << "--force is export-edid's alone";
+}
+
+// A model file that is a link out of the working directory is read, never saved, and the
+// refusal says why.
+TEST_F(ModelCommands, ASaveThroughALinkOutOfTheDirectorySaysWhy) {
+    const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-out.SFD");
+    fs::copy_file("A.SFD", outside);
+    fs::create_symlink(outside, "olink.SFD");
+    ASSERT_EQ(run_args({"model", "export-edid", "A.SFD", "e.bin"}).status, 0);
+    const RunResult r = run_args({"model", "import-edid", "olink.SFD", "e.bin"});
+    fs::remove(outside);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot save olink.SFD: it is a symbolic link to " + outside.string() +
+                         ", outside the working directory"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(ModelCommands, ABadImportLeavesTheModelFileByteIdentical) {
     const Bytes before = read_bytes("A.SFD");
     write_bytes("short.bin", Bytes(127, 0));

@@ -255,6 +255,31 @@ TEST_F(ShellE2E, MenuNavigation) {
     EXPECT_TRUE(has_attr(g, 68, 2, 0xAF));
 }
 
+// 300 arrows at once on BALANCE (a paste, a tmux send-keys, a laggy ssh link): every one is a
+// step, none turns into Esc, and the screen stays open. PIN-BALANCE, the top item, goes from
+// 0 up to 120, down to 20 and up to 100 without touching a limit, so any key lost shows; then
+// 300 Rights take it to its limit, 127.
+TEST_F(ShellE2E, ABurstOfArrowsIsEveryStepAndNeverAnEsc) {
+    if (!models_) GTEST_SKIP() << "the demo models were not built";
+    auto s = start();
+    reach_main_screen(*s);
+    s->keys({"d", "t"});
+    ASSERT_TRUE(s->wait_for("GEOMETRIC BALANCE")) << dump(*s);
+    s->keys({"Home"});
+    constexpr int kValueRow = 8;  // the top bar's row
+    ASSERT_TRUE(s->wait_until([&] { return cols(s->row(kValueRow), 37, 39) == "  0"; })) << dump(*s);
+    std::vector<std::string> burst(120, "Right");
+    burst.insert(burst.end(), 100, "Left");
+    burst.insert(burst.end(), 80, "Right");
+    s->burst(burst);
+    EXPECT_TRUE(s->wait_until([&] { return cols(s->row(kValueRow), 37, 39) == "100"; })) << dump(*s);
+    s->burst(std::vector<std::string>(300, "Right"));
+    EXPECT_TRUE(s->wait_until([&] { return cols(s->row(kValueRow), 37, 39) == "127"; })) << dump(*s);
+    s->settle();
+    EXPECT_TRUE(s->wait_for("GEOMETRIC BALANCE", 100)) << "the screen closed\n" << dump(*s);
+    EXPECT_EQ(cols(s->row(kValueRow), 37, 39), "127") << dump(*s);
+}
+
 TEST_F(ShellE2E, ExitDialogEscThenYesEndsWithStatusOneAndRestoresTheTerminal) {
     auto s = start();
     reach_main_screen(*s);

@@ -1,5 +1,5 @@
 // build/iicadj --trace in tmux: the trace grows while the program runs, a killed run leaves
-// a decodable trace, two runs with the same keys give the same trace, and a trace that
+// a decodable trace (and a crashed one its closing instant too), two runs with the same keys give the same trace, and a trace that
 // cannot be written is reported with status 2.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -94,6 +94,16 @@ TEST_F(TraceE2E, TraceIsReadableWhileRunningAndAfterAKillAndTheSameForTheSameKey
     ASSERT_TRUE(full.ends_with("\n"));
     const std::string without_end = full.substr(0, full.rfind('#'));
     EXPECT_EQ(body(killed_trace), without_end);
+
+    // A crash signal's handler writes the closing instant from bytes prepared at the last
+    // flush: the trace is the one a run that ended in order leaves.
+    auto crashed = start("", "--trace t.vcd");
+    degauss(*crashed);
+    const int crashed_pid = pid_of(*crashed);
+    ASSERT_GT(crashed_pid, 0);
+    ASSERT_EQ(kill(crashed_pid, SIGSEGV), 0);
+    EXPECT_EQ(crashed->wait_exit(), 128 + SIGSEGV);
+    EXPECT_EQ(body(text_of_file(fs::path(crashed->workdir()) / "t.vcd")), full);
 
     // Between edges only Delay counts and the program's millisecond waits: a bit's phases
     // are a few units apart; the presence check's settling wait is 5 ms plus a few units.

@@ -2,6 +2,7 @@
 // files it lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -209,17 +210,48 @@ TEST_F(SelectTest, MoreThan127FilesListsTheFirst127) {
     EXPECT_EQ(rows_before(2), window(order, 0, 6));  // Down on the last wraps to the first
 }
 
-TEST_F(SelectTest, LongNameIsCutOnScreenAndUsedWhole) {
+TEST_F(SelectTest, LongNameIsShortenedOnScreenAndUsedWhole) {
     const std::string name = "LONGMODEL\x01NAME17.sfd";  // 20 characters, one a control character
     write_bytes(name, pattern_image(21));
     keys({keys::kEnter});
     run([] { change_model(); });
     const ScreenCells& s = keys_.reads.at(0).cells;
-    EXPECT_EQ(text_of(s, 11, 28, 40), name.substr(0, 13));
+    EXPECT_EQ(text_of(s, 11, 28, 40), "LONGMOD~1.sfd");
     EXPECT_EQ(static_cast<std::uint8_t>(text_of(s, 11, 41, 41)[0]), 0xB3);  // the frame stays
     EXPECT_EQ(fdata_bytes(), pattern_image(21));
     EXPECT_EQ(std::string(workname), "LONGMODEL\x01NAME17.DAT");
     EXPECT_EQ(file_text("MNT.WRK"), "LONGMODEL\x01NAME17.DAT");
+}
+
+// Long names that begin alike never read the same: each gets its own tail, also past a short
+// name that looks like one; the title bar shows the chosen one whole.
+TEST_F(SelectTest, LongNamesThatBeginAlikeReadDifferently) {
+    const std::vector<std::string> order = [&] {
+        for (const char* n : {"LONGMODELNAME01.SFD", "LONGMODELNAME02.SFD", "LONGMOD~1.SFD", "LONGMODELNAME1.SFD"})
+            write_bytes(n, pattern_image(3));
+        return make_models(0);
+    }();
+    ASSERT_EQ(order.size(), 4u);
+    keys({keys::kEnd, keys::kEnter});
+    run([] { change_model(); });
+    std::vector<std::string> rows = rows_before(0);
+    rows.resize(order.size());
+    std::vector<std::string> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(rows);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        if (order[i] == "LONGMOD~1.SFD") {
+            EXPECT_EQ(rows[i], order[i]);
+        } else {
+            EXPECT_EQ(rows[i].size(), 13u);
+            EXPECT_EQ(rows[i].substr(0, 7), "LONGMOD");
+            EXPECT_EQ(rows[i].substr(rows[i].size() - 4), ".SFD");
+        }
+    }
+    const std::string chosen = order.back().substr(0, order.back().size() - 4) + ".DAT";
+    EXPECT_EQ(std::string(workname), chosen);
+    EXPECT_NE(row_text(0, 0, 79).find(chosen), std::string::npos) << row_text(0, 0, 79);
 }
 
 // Only a file that can be the work name and be saved back into is listed: a backslash, white

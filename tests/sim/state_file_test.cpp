@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,6 +161,35 @@ TEST_F(StateFileTest, SaveKeepsModeAndOwner) {
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
+}
+
+// Two programs on one state file see one monitor: a restore of block A8, an EDID write into
+// block AE and a run of VCP settings at once each verify, and the file keeps all of them.
+TEST_F(StateFileTest, ProcessesSharingTheFileLoseNothing) {
+    const std::string state = at("shared.state");
+    const std::string bin(IICADJ_BINARY);
+    const std::string sim = bin + " --simulate --monitor-state " + state;
+    Eeprom eeprom = SimMonitor::factory_eeprom();
+    constexpr std::size_t kEdidAt = 3 * sim::kBlockSize + 0x80;
+    std::string edid(eeprom.begin() + kEdidAt, eeprom.begin() + kEdidAt + 128);
+    edid[0x12] = static_cast<char>(edid[0x12] + 1);
+    edid[127] = static_cast<char>(edid[127] - 1);  // the sum stays 0
+    write(at("edid.bin"), edid);
+    write(at("a8.bin"), std::string(sim::kBlockSize, '\x5A'));
+    const std::string script = "cd " + dir_.string() + "; (" + sim + " eeprom restore a8.bin --block A8 >ra.out 2>&1; echo $? >ra.rc) & (" +
+                               sim + " edid write edid.bin >ed.out 2>&1; echo $? >ed.rc) & (rc=0; for v in 1 2 3 4 5 6 7 8; do " +
+                               sim + " vcp set 0x10 $v >/dev/null 2>&1 || rc=1; done; echo $rc >vcp.rc) & wait";
+    ASSERT_EQ(std::system(("timeout 60 sh -c '" + script + "'").c_str()), 0);
+    EXPECT_EQ(read(at("ra.rc")), "0\n") << read(at("ra.out"));
+    EXPECT_EQ(read(at("ed.rc")), "0\n") << read(at("ed.out"));
+    EXPECT_EQ(read(at("vcp.rc")), "0\n");
+    SimMonitor back;
+    std::string error;
+    ASSERT_TRUE(load_monitor_state(state, back, error)) << error;
+    for (int i = 0; i < sim::kBlockSize; ++i) ASSERT_EQ(back.eeprom()[static_cast<std::size_t>(i)], 0x5A) << i;
+    EXPECT_EQ(std::string(back.eeprom().begin() + kEdidAt, back.eeprom().begin() + kEdidAt + 128), edid);
+    EXPECT_EQ(back.vcp(0x10), 8);
+    for (std::size_t i = sim::kBlockSize; i < kEdidAt; ++i) ASSERT_EQ(back.eeprom()[i], eeprom[i]) << i;
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ void TmuxSession::keys(const std::vector<std::string>& names) {
     }
 }
 
+void TmuxSession::burst(const std::vector<std::string>& names) {
+    std::string args = "send-keys -t main";
+    for (const std::string& k : names) args += " " + shell_quote(k);
+    tmux(args);
+}
+
 void TmuxSession::text(const std::string& literal) { tmux("send-keys -t main -l " + shell_quote(literal)); }
 
 std::vector<std::string> TmuxSession::screen() {

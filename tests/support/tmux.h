@@ -33,6 +33,8 @@ public:
     // it does when it is busy or the machine is loaded: wait for what the Escape shows first.
     void keys(const std::vector<std::string>& names);
     void text(const std::string& literal);  // sent as typed characters
+    // Every key in one send-keys, as a paste or a laggy link delivers them: all at once.
+    void burst(const std::vector<std::string>& names);
 
     std::vector<std::string> screen();           // capture-pane -p, one string per row
     std::string screen_with_escapes();           // capture-pane -p -e -N (trailing cells kept)

@@ -1,11 +1,16 @@
 #include "platform/hw/vcd_trace.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
 #include "platform/os/clock.h"
+#include "platform/os/signals.h"
 #include "platform/os/wait_hooks.h"
 #include "platform/os/version.h"
 
@@ -27,7 +32,31 @@ std::string date_now() {
     if (std::strftime(text.data(), text.size(), "%a %b %e %H:%M:%S %Y UTC", &utc) == 0) return "unknown";
     return text.data();
 }
+
+// The end of the open trace as a crash must write it, prepared at every flush.
+struct SignalEnd {
+    int fd = -1;
+    off_t offset = 0;  // the file's length at the flush
+    std::array<char, 8192> tail{};
+    std::size_t tail_len = 0;
+};
+SignalEnd g_signal_end;
+volatile std::sig_atomic_t g_signal_end_ready = 0;
 }  // namespace
+
+void end_trace_from_signal() {
+    if (g_signal_end_ready == 0) return;
+    g_signal_end_ready = 0;
+    const SignalEnd& e = g_signal_end;
+    if (::ftruncate(e.fd, e.offset) != 0) return;
+    std::size_t done = 0;
+    while (done < e.tail_len) {
+        const ssize_t n = ::pwrite(e.fd, e.tail.data() + done, e.tail_len - done, e.offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 VcdTrace::~VcdTrace() { close(); }
 
@@ -72,6 +101,7 @@ bool VcdTrace::open_stream(std::FILE* stream, const std::string& name) {
         return false;
     }
     at_every_wait(this, [this] { flush(); });  // every wait of the program leaves the trace on disk
+    set_signal_trace_end(end_trace_from_signal);
     return true;
 }
 
@@ -83,24 +113,54 @@ void VcdTrace::check(int result) {
 void VcdTrace::flush() {
     if (!file_ || failed()) return;
     check(std::fflush(file_.get()));
+    prepare_signal_end();
+}
+
+void VcdTrace::prepare_signal_end() {
+    g_signal_end_ready = 0;
+    if (failed()) return;
+    const int fd = ::fileno(file_.get());
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0) return;
+    std::string tail = tail_text();
+    if (tail.size() > g_signal_end.tail.size()) tail.resize(tail.find('\n') + 1);  // the last instant only
+    g_signal_end.fd = fd;
+    g_signal_end.offset = offset;
+    std::memcpy(g_signal_end.tail.data(), tail.data(), tail.size());
+    g_signal_end.tail_len = tail.size();
+    g_signal_end_ready = 1;
+}
+
+std::string VcdTrace::tail_text() const {
+    // One more instant so that a viewer shows the last levels for a while.
+    std::string out = "#" + std::to_string(last_t_ + kIdleGapUs) + "\n";
+    if (shortened_count_ == 0) return out;
+    std::array<char, 96> part{};
+    std::snprintf(part.data(), part.size(), "$comment idle stretches written as %llu s, real lengths:",
+                  static_cast<ull>(kMaxIdleUs / kUsPerSecond));
+    out += part.data();
+    for (const auto& [at, idle] : shortened_) {
+        std::snprintf(part.data(), part.size(), " %llu.%06llu s before #%llu", static_cast<ull>(idle / kUsPerSecond),
+                      static_cast<ull>(idle % kUsPerSecond), static_cast<ull>(at));
+        out += part.data();
+    }
+    if (shortened_count_ > shortened_.size())
+        out += " and " + std::to_string(shortened_count_ - shortened_.size()) + " more";
+    return out + " $end\n";
 }
 
 bool VcdTrace::close() {
     if (!file_) return !failed();
     drop_wait_hook(this);
-    // One more instant so that a viewer shows the last levels for a while.
-    if (!failed()) check(std::fprintf(file_.get(), "#%llu\n", static_cast<ull>(last_t_ + kIdleGapUs)));
-    if (!failed() && shortened_count_ > 0) {
-        check(std::fprintf(file_.get(), "$comment idle stretches written as %llu s, real lengths:",
-                           static_cast<ull>(kMaxIdleUs / kUsPerSecond)));
-        for (const auto& [at, idle] : shortened_)
-            check(std::fprintf(file_.get(), " %llu.%06llu s before #%llu", static_cast<ull>(idle / kUsPerSecond),
-                               static_cast<ull>(idle % kUsPerSecond), static_cast<ull>(at)));
-        if (shortened_count_ > shortened_.size())
-            check(std::fprintf(file_.get(), " and %llu more", static_cast<ull>(shortened_count_ - shortened_.size())));
-        check(std::fprintf(file_.get(), " $end\n"));
+    set_signal_trace_end(nullptr);
+    g_signal_end_ready = 0;
+    if (!failed()) {
+        const std::string tail = tail_text();
+        check(std::fwrite(tail.data(), 1, tail.size(), file_.get()) == tail.size() ? 0 : -1);
     }
-    flush();
+    if (!failed()) check(std::fflush(file_.get()));
     errno = 0;
     const int closed = std::fclose(file_.release());
     check(closed == 0 ? 0 : -1);

@@ -47,6 +47,9 @@ public:
 
 private:
     void change_at(std::uint64_t t_us, char id, bool level);
+    // What close() writes after the last change: the last instant and the idle comment.
+    std::string tail_text() const;
+    void prepare_signal_end();
     void check(int result);
 
     struct Closer {
@@ -65,3 +68,10 @@ private:
     std::uint64_t shortened_count_ = 0;
     bool any_change_ = false;
 };
+
+// For a signal that ends the program at once (a crash, a second terminate signal): cuts the
+// trace file back to its last flush, which ended a frame or came before a wait, and writes
+// the end a close would write (the last instant, the real idle lengths) from bytes prepared
+// at that flush. write() and ftruncate() only: safe in a signal handler. A trace into a pipe
+// gets no end. An open trace hands it to the signal handlers.
+void end_trace_from_signal();

@@ -64,6 +64,7 @@ SignalTerminal g_term;
 volatile std::sig_atomic_t g_term_set = 0;
 
 void (*volatile g_line_release)() = nullptr;
+void (*volatile g_trace_end)() = nullptr;
 
 volatile std::sig_atomic_t g_pending = 0;     // a terminating signal to act on
 volatile std::sig_atomic_t g_acting = 0;      // the program is ending for a signal
@@ -123,6 +124,7 @@ void unblock(int sig) {
     g_acting = 1;
     leave_terminal();
     remove_temp_file_in_progress();
+    if (void (*end)() = g_trace_end) end();
     if (void (*release)() = g_line_release) release();
     set_default(sig);
     unblock(sig);
@@ -276,6 +278,7 @@ void set_signal_terminal(int fd, std::string_view leave, std::string_view enter,
 void clear_signal_terminal() { g_term_set = 0; }
 
 void set_signal_line_release(void (*release)()) { g_line_release = release; }
+void set_signal_trace_end(void (*end)()) { g_trace_end = end; }
 
 void act_on_pending_signal() {
     const int sig = g_pending;

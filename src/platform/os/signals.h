@@ -37,6 +37,9 @@ void clear_signal_terminal();
 
 // A release of the port lines that is safe inside a signal handler (system calls only).
 void set_signal_line_release(void (*release)());
+// The end of an open trace, written from bytes prepared beforehand (system calls only), for a
+// signal that ends the program at once.
+void set_signal_trace_end(void (*end)());
 
 // At the program's waits: ends the program when a terminating signal came.
 void act_on_pending_signal();

@@ -54,6 +54,17 @@ bool take_waiting_key(KeyCode k) {
     return false;
 }
 
+int take_repeats(KeyCode k) {
+    if (g_pending_scan >= 0) return 0;  // the key just read is not finished yet
+    drain_source();
+    int taken = 0;
+    while (!g_queue.empty() && g_queue.front() == k) {
+        g_queue.pop_front();
+        ++taken;
+    }
+    return taken;
+}
+
 KeyCode read_keycode() {
     if (g_pending_scan >= 0) {
         KeyCode k = static_cast<KeyCode>(g_pending_scan << 8);

@@ -79,3 +79,7 @@ void wait_any_key();
 // (they were meant for a screen that never came) and returns true; keys typed after it stay
 // waiting in their order. Never blocks. The presence wait looks for Esc this way.
 bool take_waiting_key(KeyCode k);
+
+// Takes every k waiting straight after the key just read (an auto-repeat's run of one key,
+// typed ahead while a screen was busy) and returns how many it took. Never blocks.
+int take_repeats(KeyCode k);

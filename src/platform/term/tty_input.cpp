@@ -16,6 +16,7 @@ namespace {
 // The input is gone (hang-up, closed pty): nothing can ever be typed again.
 constexpr int kInputGoneStatus = 1;
 constexpr std::size_t kReadChunk = 256;
+constexpr int kMaxChunksPerLook = 64;
 }  // namespace
 
 std::int64_t monotonic_ms() {
@@ -34,12 +35,24 @@ bool TtyKeySource::read_input() {
     std::vector<KeyCode> out;
     for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[static_cast<std::size_t>(i)], out);
     keys_.insert(keys_.end(), out.begin(), out.end());
-    last_byte_ms_ = monotonic_ms();
+    esc_since_ms_ = -1;
     return true;
 }
 
+void TtyKeySource::read_what_is_there() {
+    // A bound, so a terminal that never stops sending still lets the keys already read act.
+    for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (poll(&pfd, 1, 0) <= 0) return;
+        if ((pfd.revents & POLLIN) == 0) return;  // a hang-up is seen by the wait's own poll
+        if (!read_input()) exit_program(kInputGoneStatus);
+    }
+}
+
 void TtyKeySource::settle_escape_if_due(std::int64_t now_ms) {
-    if (!decoder_.pending() || now_ms - last_byte_ms_ < kLoneEscMs) return;
+    if (!decoder_.pending()) return;
+    if (esc_since_ms_ < 0) esc_since_ms_ = now_ms;
+    if (now_ms - esc_since_ms_ < kLoneEscMs) return;
     std::vector<KeyCode> out;
     decoder_.timeout(out);
     keys_.insert(keys_.end(), out.begin(), out.end());
@@ -49,6 +62,7 @@ bool TtyKeySource::wait_key(int wait_ms) {
     const std::int64_t start = monotonic_ms();
     for (bool first = true;; first = false) {
         act_on_pending_signal();  // a terminating signal ends the program here, not in its handler
+        if (decoder_.pending()) read_what_is_there();
         const std::int64_t now = monotonic_ms();
         settle_escape_if_due(now);
         if (!keys_.empty()) return true;
@@ -60,7 +74,7 @@ bool TtyKeySource::wait_key(int wait_ms) {
             timeout = static_cast<int>(std::max<std::int64_t>(0, left));
         }
         if (decoder_.pending()) {
-            const auto esc_left = static_cast<int>(std::max<std::int64_t>(0, last_byte_ms_ + kLoneEscMs - now));
+            const auto esc_left = static_cast<int>(std::max<std::int64_t>(0, esc_since_ms_ + kLoneEscMs - now));
             timeout = timeout < 0 ? esc_left : std::min(timeout, esc_left);
         }
 

@@ -20,6 +20,8 @@ public:
 private:
     // Reads what the tty has now; false when the terminal is gone.
     bool read_input();
+    // Reads everything the tty already holds, without waiting.
+    void read_what_is_there();
     void settle_escape_if_due(std::int64_t now_ms);
 
     int fd_;
@@ -27,7 +29,11 @@ private:
     std::function<void()> on_resize_;
     KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
-    std::int64_t last_byte_ms_ = 0;  // when the decoder last took a byte
+    // When the program first looked, after the last byte, and found nothing more: a held
+    // Esc is a key of its own kLoneEscMs after that (-1: not looked yet). Counted from the
+    // look, not from the read, so a sequence split across reads while the program was busy
+    // is still one key.
+    std::int64_t esc_since_ms_ = -1;
 };
 
 // Monotonic milliseconds, for the input timeouts.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/term/tty_input.h"
 #include "support/harness.h"
@@ -95,6 +97,49 @@ TEST(TtyKeySource, ResizePipeCallsBackInsideTheWait) {
     ASSERT_TRUE(src.wait_key(2000));
     EXPECT_EQ(calls, 1);  // both bytes taken in one go
     EXPECT_EQ(src.take_key(), 0x1071);
+}
+
+// A burst that reaches the program in pieces (a multiplexer writes it out in pieces), taken
+// by a program busy between looks for longer than the Esc timeout (a screen's pass): a piece
+// that ends inside a sequence still gives that key, and 300 arrows give 300 arrows.
+TEST(TtyKeySource, BurstTakenByABusyProgramNeverTurnsIntoEsc) {
+    constexpr int kArrows = 300;
+    constexpr std::size_t kPiece = 256;  // 85 arrows and the Esc of the next
+    constexpr auto kBusyPass = std::chrono::milliseconds(kLoneEscMs + 30);
+    Pipe p;
+    TtyKeySource src(p.read_end(), -1, {});
+    std::string burst;
+    for (int i = 0; i < kArrows; ++i) burst += "\x1b[C";
+    int rights = 0, others = 0;
+    for (std::size_t sent = 0; sent < burst.size(); sent += kPiece) {
+        p.send(burst.substr(sent, kPiece));
+        while (src.wait_key(0)) (src.take_key() == keys::kRight ? rights : others)++;
+        std::this_thread::sleep_for(kBusyPass);  // the rest arrives while the program is busy
+    }
+    while (src.wait_key(0)) (src.take_key() == keys::kRight ? rights : others)++;
+    EXPECT_EQ(rights, kArrows);
+    EXPECT_EQ(others, 0);
+}
+
+// The Esc timeout counts from the program's looks, not from its reads: the rest of a sequence
+// that came while the program was busy is taken in before a held Esc is settled.
+TEST(TtyKeySource, LoneEscTimeoutCountsFromTheNextLook) {
+    Pipe p;
+    TtyKeySource src(p.read_end(), -1, {});
+    p.send("\x1b");
+    EXPECT_FALSE(src.wait_key(0));  // read, held
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLoneEscMs));
+    p.send("[D");  // the rest of the sequence, waiting when the program looks again
+    ASSERT_TRUE(src.wait_key(0));
+    EXPECT_EQ(src.take_key(), keys::kLeft);
+    // An Esc typed while the program was busy: held at the look that reads it, then settled.
+    p.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLoneEscMs));
+    const std::int64_t looked = monotonic_ms();
+    EXPECT_FALSE(src.wait_key(0)) << "settled before the program looked";
+    ASSERT_TRUE(src.wait_key(20000));
+    EXPECT_GE(monotonic_ms() - looked, kLoneEscMs - 5);
+    EXPECT_EQ(src.take_key(), keys::kEsc);
 }
 
 class TtyGone : public SystemTest {};
