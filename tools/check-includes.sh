@@ -6,6 +6,7 @@
 #   screen (shell's textscreen, dialogs, main_frame)           -> platform;
 #   bus                                                         -> platform;
 #   sim (the simulated monitor, behind the port interface)      -> platform;
+#   records (what was done to each monitor)                     -> records only;
 #   platform                                                    -> platform only.
 # Prints each include that breaks this and exits 1 if there is one.
 set -uo pipefail
@@ -17,7 +18,7 @@ room_of() {  # a path under src/ (file or header as included) -> its room
     local dir=${1%%/*} base=${1##*/}
     base=${base%.*}
     case $dir in
-        platform | bus | sim | app) echo "$dir" ;;
+        platform | bus | sim | app | records) echo "$dir" ;;
         adjust | service | eeprom | model | editors) echo subsystem ;;
         shell)
             for s in $screen_layer; do [ "$base" = "$s" ] && { echo screen; return; }; done
@@ -33,6 +34,7 @@ allowed() {  # from-room to-room
         subsystem) [[ $2 =~ ^(subsystem|screen|bus|platform)$ ]] ;;
         screen | bus | sim) [[ $2 =~ ^($1|platform)$ ]] ;;
         platform) [ "$2" = platform ] ;;
+        records) [ "$2" = records ] ;;
         *) return 1 ;;
     esac
 }
