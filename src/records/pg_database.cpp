@@ -39,13 +39,19 @@ ConnPtr connect(const std::string& uri) {
     return conn;
 }
 
-// A server that answered and said no: the target is wrong, not away.
-bool refused_by_server(PGconn* conn) {
-    if (PQconnectionNeedsPassword(conn)) return true;
+// Whether a failed connection is the server being away (down, starting, out of reach), to be
+// tried again later; anything else (a refusal, a wrong option) is a wrong target.
+bool server_away(PGconn* conn) {
+    if (PQconnectionNeedsPassword(conn)) return false;
     const std::string message = PQerrorMessage(conn);
-    return message.find("FATAL:") != std::string::npos &&
-           message.find("the database system is") == std::string::npos &&
-           message.find("too many") == std::string::npos;
+    static constexpr const char* kAway[] = {
+        "Connection refused", "No such file or directory", "timeout expired", "Connection timed out",
+        "could not translate host name", "Network is unreachable", "No route to host", "Connection reset",
+        "server closed the connection", "the database system is", "too many clients", "Host is down",
+        "Temporary failure in name resolution"};
+    for (const char* away : kAway)
+        if (message.find(away) != std::string::npos) return true;
+    return false;
 }
 
 class PgDatabase final : public Database {
@@ -129,7 +135,7 @@ DatabaseOpened open_postgres(const std::string& uri) {
     PQconninfoFree(options);
     ConnPtr conn = connect(uri);
     if (!conn) return {nullptr, shown + ": no memory for a connection"};
-    if (PQstatus(conn.get()) != CONNECTION_OK && refused_by_server(conn.get())) {
+    if (PQstatus(conn.get()) != CONNECTION_OK && !server_away(conn.get())) {
         if (PQconnectionNeedsPassword(conn.get()))
             return {nullptr, shown + ": the server asks for a password (give it in ~/.pgpass or PGPASSWORD)"};
         return {nullptr, shown + ": " + first_line(PQerrorMessage(conn.get()))};

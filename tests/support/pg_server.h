@@ -1,0 +1,45 @@
+#pragma once
+// A PostgreSQL server of the test program's own: made by initdb in a scratch directory and run
+// by pg_ctl, listening on a Unix socket in that directory only. PostgreSQL will not run as root,
+// so as root the server's files belong to the user postgres and its programs run as that user.
+// One server per test program, as a GoogleTest environment: it is stopped and its directory
+// removed at the end, whatever the tests did; a server that cannot be started fails the program
+// with the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+class PgServer {
+public:
+    PgServer() = default;
+    ~PgServer();
+    PgServer(const PgServer&) = delete;
+    PgServer& operator=(const PgServer&) = delete;
+
+    // Makes the cluster and starts it; the reason when it cannot.
+    std::string create();
+    std::string start();
+    std::string stop();  // fast: open connections are cut
+    void destroy();
+    bool running() const { return running_; }
+
+    // A connection URI to a database of this server, through its socket.
+    std::string uri(const std::string& database = "postgres") const;
+    const std::filesystem::path& socket_dir() const { return dir_; }
+
+private:
+    std::string run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s);
+    std::filesystem::path bindir_;
+    std::filesystem::path dir_;
+    bool running_ = false;
+};
+
+// The program's server, once the environment has started it.
+PgServer& pg_server();
+
+class PgEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
