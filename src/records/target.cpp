@@ -13,10 +13,14 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// A parameter whose name says password in any case or spelling around it is left out: a
+// name libpq would not take costs nothing to hide.
 bool is_password_key(std::string_view pair) {
-    static constexpr std::string_view kKey = "password";
-    const std::size_t eq = pair.find('=');
-    return starts_with_nocase(pair.substr(0, eq), kKey) && pair.substr(0, eq).size() == kKey.size();
+    const std::string_view key = pair.substr(0, pair.find('='));
+    static constexpr std::string_view kWord = "password";
+    for (std::size_t i = 0; i + kWord.size() <= key.size(); ++i)
+        if (starts_with_nocase(key.substr(i), kWord)) return true;
+    return false;
 }
 
 // The query part without its password= parameters.
