@@ -1,5 +1,5 @@
 // One PostgreSQL server for the whole program.
-#include "support/pg_server.h"
+#include "support/pg_environment.h"
 
 namespace {
 [[maybe_unused]] ::testing::Environment* const pg_environment =

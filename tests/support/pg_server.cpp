@@ -172,9 +172,3 @@ PgServer& the_server() {
 
 PgServer& pg_server() { return the_server(); }
 
-void PgEnvironment::SetUp() {
-    const std::string error = the_server().create();
-    ASSERT_TRUE(error.empty()) << "the test PostgreSQL server cannot be started: " << error;
-}
-
-void PgEnvironment::TearDown() { the_server().destroy(); }

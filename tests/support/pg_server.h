@@ -2,13 +2,10 @@
 // A PostgreSQL server of the test program's own: made by initdb in a scratch directory and run
 // by pg_ctl, listening on a Unix socket in that directory only. PostgreSQL will not run as root,
 // so as root the server's files belong to the user postgres and its programs run as that user.
-// One server per test program, as a GoogleTest environment: it is stopped and its directory
-// removed at the end, whatever the tests did; a server that cannot be started fails the program
-// with the reason.
-#include <gtest/gtest.h>
-
+// The benchmarks start one the same way; the tests' environment is in pg_environment.h.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class PgServer {
 public:
@@ -35,11 +32,5 @@ private:
     bool running_ = false;
 };
 
-// The program's server, once the environment has started it.
+// The program's one server.
 PgServer& pg_server();
-
-class PgEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override;
-    void TearDown() override;
-};
