@@ -2,7 +2,8 @@
 // directory: run from the build tree), to PostgreSQL over its Unix socket, and to the spool of
 // a server that is away, each with its median and 99th percentile; and a listing by unit at
 // 10^3, 10^5 and 10^6 events, which the index on the unit keeps flat. The PostgreSQL server is
-// the benchmark's own, made in a scratch directory as the tests make theirs.
+// the benchmark's own, made in a scratch directory as the tests make theirs, but flushing
+// every commit to the disk as a line's server does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ ScratchHere& scratch() {
 // The server, started at the first benchmark that needs it; an empty URI when it cannot be.
 const std::string& pg_uri() {
     static const std::string uri = [] {
-        const std::string error = pg_server().create();
+        const std::string error = pg_server().create(PgServer::Flush::EveryCommit);
         if (!error.empty()) return std::string();
         return pg_server().uri();
     }();
@@ -77,7 +78,9 @@ void time_events(benchmark::State& state, const std::string& target, StoreOption
     std::vector<double> us;
     int n = 0;
     for (auto _ : state) {
-        NewEvent e{kActionAdjust, "U" + std::to_string(n % 100), "CM1234.SFD", {{"item", "H-SIZE"}, {"value", n}}};
+        std::string unit(1, 'U');
+        unit += std::to_string(n % 100);
+        NewEvent e{kActionAdjust, unit, "CM1234.SFD", {{"item", "H-SIZE"}, {"value", n}}};
         ++n;
         const auto start = std::chrono::steady_clock::now();
         const EventWritten w = opened.store->append_event(e, Result::Ok);
@@ -128,7 +131,9 @@ bool fill_sqlite(Database& db, std::int64_t events) {
     const auto t0 = std::chrono::sys_days{std::chrono::year{2026} / 1 / 1};
     for (std::int64_t i = 0; i < events; ++i) {
         const std::string t = iso_utc(std::chrono::system_clock::time_point{t0 + std::chrono::seconds(i)});
-        db.exec(insert_sql(kEvents), {new_uuid(), "s", std::to_string(i + 1), t, "U" + std::to_string(i / 10),
+        std::string unit(1, 'U');
+        unit += std::to_string(i / 10);
+        db.exec(insert_sql(kEvents), {new_uuid(), "s", std::to_string(i + 1), t, unit,
                                       "CM1234.SFD", "adjust", "ok", "{\"value\":1}"});
     }
     return db.exec("COMMIT", {}).ok;

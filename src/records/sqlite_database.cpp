@@ -30,7 +30,8 @@ public:
         sqlite3_stmt* stmt = prepared(sql, result);
         if (stmt == nullptr) return result;
         for (std::size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
+            std::string name(1, '$');
+            name += std::to_string(i + 1);
             const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
             if (index == 0) continue;
             const SqlValue& v = params[i];

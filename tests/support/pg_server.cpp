@@ -113,7 +113,8 @@ std::string PgServer::run_tool(const std::string& tool, const std::vector<std::s
     return tool + " failed: " + output;
 }
 
-std::string PgServer::create() {
+std::string PgServer::create(Flush flush) {
+    flush_ = flush;
     bindir_ = find_bindir();
     if (bindir_.empty()) return "no PostgreSQL server programs (initdb, pg_ctl) found; install the package postgresql";
     if (::geteuid() == 0 && server_user() == nullptr) return "running as root, but there is no user postgres to run the server as";
@@ -133,8 +134,8 @@ std::string PgServer::create() {
 }
 
 std::string PgServer::start() {
-    const std::string options = "-k " + dir_.string() +
-                                " -c listen_addresses='' -c fsync=off -c full_page_writes=off -c max_connections=64";
+    std::string options = "-k " + dir_.string() + " -c listen_addresses='' -c max_connections=64";
+    if (flush_ == Flush::Never) options += " -c fsync=off -c full_page_writes=off";
     std::string e = run_tool("pg_ctl", {"start", "-w", "-t", "30", "-D", (dir_ / "data").string(), "-l",
                                         (dir_ / "server.log").string(), "-o", options},
                              40);

@@ -14,8 +14,11 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
-    // Makes the cluster and starts it; the reason when it cannot.
-    std::string create();
+    // Makes the cluster and starts it; the reason when it cannot. The tests' server writes
+    // nothing to the disk it need not (no fsync): its data lives only as long as the program.
+    // A durable one flushes every commit, as a line's server does, for measuring.
+    enum class Flush { Never, EveryCommit };
+    std::string create(Flush flush = Flush::Never);
     std::string start();
     std::string stop();  // fast: open connections are cut
     void destroy();
@@ -30,6 +33,7 @@ private:
     std::filesystem::path bindir_;
     std::filesystem::path dir_;
     bool running_ = false;
+    Flush flush_ = Flush::Never;
 };
 
 // The program's one server.
