@@ -154,7 +154,8 @@ bool fill_postgres(Database& db, std::int64_t events) {
 void list_by_unit(benchmark::State& state, const std::string& target, StoreOptions options) {
     StoreOpened opened = Store::open(target, std::move(options));
     if (!opened.store) return state.SkipWithError(opened.error.c_str());
-    const std::string unit = "U" + std::to_string(state.range(0) / 20);  // one in the middle
+    std::string unit(1, 'U');
+    unit += std::to_string(state.range(0) / 20);  // one in the middle
     for (auto _ : state) {
         const auto got = opened.store->list({.unit = unit});
         if (!got.value || got.value->size() != 10) return state.SkipWithError("not the ten events of the unit");
