@@ -12,6 +12,7 @@ namespace {
 
 // Seconds libpq waits for a server to answer, unless the URI says otherwise.
 constexpr const char* kConnectTimeout = "5";
+constexpr const char* kUserTimeoutMs = "10000";
 
 struct FinishConn {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -31,9 +32,11 @@ std::string first_line(const char* text) {
 void quiet(void*, const char*) {}  // "relation exists, skipping" and such are no news
 
 ConnPtr connect(const std::string& uri) {
-    // The URI comes last, so what it says wins over these defaults.
-    const char* keys[] = {"connect_timeout", "client_encoding", "application_name", "dbname", nullptr};
-    const char* values[] = {kConnectTimeout, "UTF8", "iicadj", uri.c_str(), nullptr};
+    // The URI comes last, so what it says wins over these defaults. Over TCP a server that
+    // stops answering mid-statement is given up after kUserTimeoutMs, so no write waits forever.
+    const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                          "client_encoding", "application_name", "dbname", nullptr};
+    const char* values[] = {kConnectTimeout, kUserTimeoutMs, "5", "2", "UTF8", "iicadj", uri.c_str(), nullptr};
     ConnPtr conn(PQconnectdbParams(keys, values, 1));
     if (conn) PQsetNoticeProcessor(conn.get(), quiet, nullptr);
     return conn;

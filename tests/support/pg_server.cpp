@@ -66,9 +66,10 @@ std::string login_name() {
 
 PgServer::~PgServer() { destroy(); }
 
-std::string PgServer::run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s) {
+std::string PgServer::run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s,
+                               const fs::path& log_dir) {
     const fs::path exe = bindir_ / tool;
-    const fs::path log = dir_ / (tool + ".out");
+    const fs::path log = (log_dir.empty() ? dir_ : log_dir) / (tool + ".out");
     const passwd* as = server_user();
     std::vector<std::string> argv_text{exe.string()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -113,24 +114,75 @@ std::string PgServer::run_tool(const std::string& tool, const std::vector<std::s
     return tool + " failed: " + output;
 }
 
+namespace {
+
+// Gives a path, and all under it, to the user the server runs as.
+bool give_to_server_user(const fs::path& path) {
+    const passwd* as = server_user();
+    if (as == nullptr) return true;
+    if (::chown(path.c_str(), as->pw_uid, as->pw_gid) != 0) return false;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (::lchown(it->path().c_str(), as->pw_uid, as->pw_gid) != 0) return false;
+    return !ec;
+}
+
+std::string make_scratch(const std::string& tag, fs::path& dir) {
+    std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return "no scratch directory for the server";
+    dir = pattern;
+    if (!give_to_server_user(dir)) return "cannot give " + dir.string() + " to the user postgres";
+    return "";
+}
+
+}  // namespace
+
 std::string PgServer::create(Flush flush) {
     flush_ = flush;
     bindir_ = find_bindir();
     if (bindir_.empty()) return "no PostgreSQL server programs (initdb, pg_ctl) found; install the package postgresql";
     if (::geteuid() == 0 && server_user() == nullptr) return "running as root, but there is no user postgres to run the server as";
-    std::string pattern = (fs::temp_directory_path() / "iicadj-pg-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return "no scratch directory for the server";
-    dir_ = pattern;
-    if (const passwd* as = server_user(); as != nullptr && ::chown(dir_.c_str(), as->pw_uid, as->pw_gid) != 0)
-        return "cannot give " + dir_.string() + " to the user postgres";
-    // The superuser is named as the one running the tests, so libpq's default user name works;
-    // anyone on the socket is trusted, and the socket is in this directory only.
-    if (std::string e = run_tool("initdb", {"-D", (dir_ / "data").string(), "-A", "trust", "-U", login_name(),
-                                            "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"},
-                                 60);
-        !e.empty())
-        return e;
+    if (std::string e = make_scratch("iicadj-pg", dir_); !e.empty()) return e;
+    const fs::path cluster = template_cluster();
+    if (cluster.empty()) return template_error_;
+    // A copy of a cluster initdb made once: each test program gets its own in a tenth of the time.
+    std::error_code ec;
+    fs::copy(cluster, dir_ / "data", fs::copy_options::recursive, ec);
+    if (ec) return "cannot copy the server's cluster: " + ec.message();
+    fs::permissions(dir_ / "data", fs::perms::owner_all, ec);
+    if (!give_to_server_user(dir_ / "data")) return "cannot give the cluster to the user postgres";
     return start();
+}
+
+// The cluster initdb makes, kept under the temporary directory for every later program of the
+// same user and server version; made in a directory of its own and renamed into place whole, so
+// two programs making it at once both find a complete one.
+fs::path PgServer::template_cluster() {
+    std::string version = bindir_.parent_path().filename().string();
+    const fs::path kept = fs::temp_directory_path() /
+                          ("iicadj-pg-cluster-" + std::to_string(::geteuid()) + "-" + version);
+    std::error_code ec;
+    if (fs::exists(kept / "data" / "PG_VERSION", ec)) return kept / "data";
+    fs::path making;
+    if (template_error_ = make_scratch("iicadj-pg-making", making); !template_error_.empty()) return {};
+    // The superuser is named as the one running the tests, so libpq's default user name works;
+    // anyone on the socket is trusted, and the socket is in the server's directory only.
+    template_error_ = run_tool("initdb",
+                               {"-D", (making / "data").string(), "-A", "trust", "-U", login_name(), "-E", "UTF8",
+                                "--locale=C", "--no-sync", "--no-instructions", "--wal-segsize=1"},
+                               60, making);
+    if (template_error_.empty()) {
+        fs::remove(making / "initdb.out", ec);
+        fs::rename(making, kept, ec);  // fails when another program was quicker: its copy is as good
+    }
+    fs::remove_all(making, ec);
+    if (!template_error_.empty()) return {};
+    if (!fs::exists(kept / "data" / "PG_VERSION", ec)) {
+        template_error_ = "no cluster made in " + kept.string();
+        return {};
+    }
+    return kept / "data";
 }
 
 std::string PgServer::start() {

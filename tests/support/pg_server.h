@@ -29,7 +29,10 @@ public:
     const std::filesystem::path& socket_dir() const { return dir_; }
 
 private:
-    std::string run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s);
+    std::string run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s,
+                         const std::filesystem::path& log_dir = {});
+    std::filesystem::path template_cluster();
+    std::string template_error_;
     std::filesystem::path bindir_;
     std::filesystem::path dir_;
     bool running_ = false;
