@@ -89,6 +89,7 @@ struct StoreState {
     bool remote = false;
     bool online = true;
     std::int64_t waiting = 0;
+    std::string problem;  // while offline: why the server was last not usable
 };
 
 // The production line: one claim of a serial for a unit. The first claim of a serial makes a

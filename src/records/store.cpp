@@ -65,6 +65,7 @@ StoreOpened Store::open(const std::string& target, StoreOptions options) {
     std::unique_ptr<Store> store(new Store(std::move(opened.db), std::move(spool), shown, version, std::move(options)));
     store->primary_checked_ = checked;
     store->online_ = checked || !store->spool_;
+    if (!store->online_) store->problem_ = "the server does not answer";
     if (store->spool_) {
         store->spooled_ = !spool_empty(*store->spool_);
         store->waiting_ = count_waiting(*store->spool_);
@@ -82,7 +83,7 @@ Store::~Store() { close(); }
 
 std::string Store::now() const { return options_.now ? options_.now() : now_utc(); }
 
-StoreState Store::state() { return {spool_ != nullptr, online_, waiting_}; }
+StoreState Store::state() { return {spool_ != nullptr, online_, waiting_, online_ ? "" : problem_}; }
 
 bool Store::reach_primary(bool force) {
     if (!spool_) return true;
@@ -91,10 +92,16 @@ bool Store::reach_primary(bool force) {
         if (!force && last_try_ != std::chrono::steady_clock::time_point{} && t - last_try_ < options_.retry_interval)
             return false;
         last_try_ = t;
-        if (!primary_->connected() && !primary_->reconnect()) return false;
+        if (!primary_->connected() && !primary_->reconnect()) {
+            problem_ = "the server does not answer";
+            return false;
+        }
         if (!primary_checked_) {
             const SchemaCheck check = ensure_schema(*primary_);
-            if (!check.error.empty()) return false;
+            if (!check.error.empty()) {
+                problem_ = check.error;
+                return false;
+            }
             primary_checked_ = true;
         }
         online_ = true;
@@ -108,6 +115,7 @@ Status Store::send_spool() {
     Status status = send_tables();
     if (!status.ok()) {
         spool_->exec("ROLLBACK", {});
+        problem_ = "the spool cannot be sent: " + status.error;
         if (!primary_->connected()) online_ = false;
         return status;
     }
@@ -162,6 +170,7 @@ Status Store::write(Table table, const std::vector<SqlValue>& params) {
         if (r.ok) return {};
         if (!spool_ || !r.connection_lost) return {shown_ + ": " + r.error};
         online_ = false;
+        problem_ = "the server went away: " + r.error;
         last_try_ = std::chrono::steady_clock::now();
     }
     const SqlResult r = spool_->exec(insert_sql(table), params);

@@ -105,6 +105,7 @@ private:
     bool primary_checked_ = false;  // the server's schema was found usable
     bool spooled_ = false;          // the spool holds rows to send
     std::int64_t waiting_ = 0;      // of them, the events, outcomes and claims
+    std::string problem_;           // why the server was last not usable
     std::chrono::steady_clock::time_point last_try_{};
     SessionInfo session_;
     bool session_open_ = false;

@@ -110,6 +110,7 @@ Reservation Store::reserve_serial(const ReserveRequest& request) {
     if (!r.ok) {
         if (r.connection_lost && spool_) {
             online_ = false;
+            problem_ = "the server went away: " + r.error;
             return offline();
         }
         out.reason = shown_ + ": " + r.error;
@@ -121,6 +122,7 @@ Reservation Store::reserve_serial(const ReserveRequest& request) {
     if (!w.ok) {
         if (w.connection_lost && spool_) {
             online_ = false;
+            problem_ = "the server went away: " + w.error;
             return offline();
         }
         out.reason = shown_ + ": " + w.error;

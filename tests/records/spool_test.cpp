@@ -58,6 +58,7 @@ TEST_P(SpoolSendTest, EventsWrittenWhileTheServerIsDownArriveOnceInOrder) {
     for (int i = 5; i <= 8; ++i) ASSERT_TRUE(store.append_event(event(kActionAdjust, "U" + std::to_string(i)), Result::Ok).ok());
     ASSERT_TRUE(store.end_event(intent.id, Result::Ok, {{"differing", 0}}).ok());
     EXPECT_FALSE(store.state().online);
+    EXPECT_NE(store.state().problem, "");
     EXPECT_EQ(store.state().waiting, 6) << "five events and one outcome";
     EXPECT_FALSE(store.sync().ok()) << "no server yet";
     EXPECT_FALSE(store.list({}).value) << "a listing needs the server";
