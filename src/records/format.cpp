@@ -1,5 +1,8 @@
 #include "records/format.h"
 
+#include <algorithm>
+#include <array>
+
 namespace records {
 
 namespace {
@@ -13,9 +16,33 @@ nlohmann::json text_or_null(const std::optional<std::string>& text) {
 
 std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
+// Text for a terminal: a control character (a NUL, a line end in a unit code) is shown as an
+// escape, so it cannot break a line or move the cursor.
+std::string visible(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
 void line(std::string& out, const char* label, std::string_view value) {
     out += label;
-    out.append(value);
+    out += visible(value);
     out += '\n';
 }
 
@@ -71,6 +98,27 @@ std::string format_csv(const std::vector<EventRow>& events) {
     return out;
 }
 
+std::string format_table(const std::vector<EventRow>& events) {
+    static constexpr std::size_t kColumns = 8;
+    std::vector<std::array<std::string, kColumns>> rows;
+    rows.push_back({"TIME", "STATION", "OPERATOR", "UNIT", "MODEL", "ACTION", "RESULT", "ID"});
+    for (const EventRow& e : events)
+        rows.push_back({visible(e.time), visible(e.station), visible(e.operator_name), visible(e.unit.value_or("-")),
+                        visible(e.model.value_or("-")), visible(e.action), result_text(e.result), visible(e.id)});
+    std::array<std::size_t, kColumns> width{};
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
+    std::string out;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            out += row[c];
+            if (c + 1 < kColumns) out += std::string(width[c] - row[c].size() + 2, ' ');
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 std::string format_event(const EventRow& e) {
     std::string out;
     line(out, "event     ", e.id);
@@ -104,11 +152,11 @@ std::string format_session(const SessionView& view) {
     line(out, "operator  ", s.operator_name);
     line(out, "program   ", s.program_version);
     line(out, "bus       ", s.bus);
-    line(out, "model     ", s.model_file ? *s.model_file + (s.model_sha256 ? " sha256 " + *s.model_sha256 : "") : "-");
+    line(out, "model     ", s.model_file ? *s.model_file + (s.model_sha256 ? "  sha256 " + *s.model_sha256 : "") : "-");
     line(out, "events    ", std::to_string(view.events.size()));
     for (const EventRow& e : view.events) {
-        out += "  " + std::to_string(e.seq) + "  " + e.time + "  " + e.action + "  " + result_text(e.result);
-        if (e.unit) out += "  unit " + *e.unit;
+        out += "  " + std::to_string(e.seq) + "  " + e.time + "  " + visible(e.action) + "  " + result_text(e.result);
+        if (e.unit) out += "  unit " + visible(*e.unit);
         out += "  " + e.id + '\n';
     }
     return out;

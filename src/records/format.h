@@ -15,6 +15,10 @@ std::string format_jsonl(const std::vector<EventRow>& events);
 std::string csv_field(std::string_view text);
 std::string format_csv(const std::vector<EventRow>& events);
 
+// A listing for a person: one line an event, its time, station, operator, unit, model, action,
+// result and id, in columns.
+std::string format_table(const std::vector<EventRow>& events);
+
 std::string format_event(const EventRow& event);
 std::string format_session(const SessionView& view);
 

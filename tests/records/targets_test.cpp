@@ -171,6 +171,10 @@ TEST(RecordsFormat, CsvAndJsonLinesOfAListing) {
     EXPECT_EQ(objects[1]["result"], "incomplete");
     EXPECT_EQ(objects[0]["details"]["value"], 50);
     EXPECT_NE(format_event(b).find("result    incomplete"), std::string::npos);
+    const std::string table = format_table({a, b});
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << "a line end in a unit code is shown, not sent";
+    EXPECT_NE(table.find("line\\r\\nbreak"), std::string::npos) << table;
+    EXPECT_EQ(table.find("ACTION"), table.find("vcp-set")  - (table.find('\n') + 1)) << "columns line up";
 }
 
 }  // namespace
