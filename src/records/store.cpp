@@ -62,7 +62,8 @@ StoreOpened Store::open(const std::string& target, StoreOptions options) {
         checked = check.error.empty();
         if (checked) version = check.version;
     }
-    std::unique_ptr<Store> store(new Store(std::move(opened.db), std::move(spool), shown, version, std::move(options)));
+    auto store = std::make_unique<Store>(Made{}, std::move(opened.db), std::move(spool), shown, version,
+                                         std::move(options));
     store->primary_checked_ = checked;
     store->online_ = checked || !store->spool_;
     if (!store->online_) store->problem_ = "the server does not answer";
@@ -74,7 +75,7 @@ StoreOpened Store::open(const std::string& target, StoreOptions options) {
     return {std::move(store), ""};
 }
 
-Store::Store(std::unique_ptr<Database> primary, std::unique_ptr<Database> spool, std::string shown, int version,
+Store::Store(Made, std::unique_ptr<Database> primary, std::unique_ptr<Database> spool, std::string shown, int version,
              StoreOptions options)
     : primary_(std::move(primary)), spool_(std::move(spool)), shown_(std::move(shown)), version_(version),
       options_(std::move(options)) {}

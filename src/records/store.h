@@ -49,7 +49,11 @@ struct StoreOpened {
 };
 
 class Store {
+    struct Made {};  // only open makes a store
+
 public:
+    Store(Made, std::unique_ptr<Database> primary, std::unique_ptr<Database> spool, std::string shown, int version,
+          StoreOptions options);
     // Opens the target: a bad one is refused here, with the reason.
     static StoreOpened open(const std::string& target, StoreOptions options = {});
     ~Store();
@@ -85,8 +89,6 @@ public:
     Read<Report> report(const ReportQuery& query);
 
 private:
-    Store(std::unique_ptr<Database> primary, std::unique_ptr<Database> spool, std::string shown, int version,
-          StoreOptions options);
     std::string now() const;
     // Writes one row: to the primary while it answers and nothing waits, to the spool otherwise.
     Status write(Table table, const std::vector<SqlValue>& params);
