@@ -187,10 +187,5 @@ BENCHMARK(BM_ListUnitPostgres)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pg_server().destroy();
-    return 0;
-}
+// The server is stopped and its directory removed when the program ends.
+BENCHMARK_MAIN();
