@@ -6,7 +6,8 @@ JOBS       ?= $(shell nproc)
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode \
-            dpkg-dev file man-db groff-base nlohmann-json3-dev lintian
+            dpkg-dev file man-db groff-base nlohmann-json3-dev lintian \
+            libsqlite3-dev libpq-dev postgresql
 
 .PHONY: run test deps configure build install deb fuzz bench clean
 

@@ -7,6 +7,7 @@
 #   subsystems   (adjust service eeprom model editors, peers)
 #                                             -> subsystems, screen, bus, edid, pc, hw, os;
 #   edid         (the EDID block as data)     -> nothing;
+#   records      (what was done to each monitor) -> nothing;
 #   screen       (shell/screen)               -> bus, pc, os;
 #   line         (bus/line, the line master)  -> bus, pc, hw, os;
 #   bus                                       -> hw, os;
@@ -45,7 +46,7 @@ may_include() {  # room -> the rooms below it
         bus | sim) echo "hw os" ;;
         term) echo "pc os" ;;
         pc | hw) echo "os" ;;
-        os | edid) echo "" ;;
+        os | edid | records) echo "" ;;
         *) echo "os" ;;
     esac
 }

@@ -1,0 +1,177 @@
+#include "records/format.h"
+
+#include <algorithm>
+#include <array>
+
+namespace records {
+
+namespace {
+
+constexpr const char* kCsvColumns[] = {"id",       "session", "seq",  "time",   "station", "operator",
+                                       "unit",     "model",   "action", "result", "details"};
+
+nlohmann::json text_or_null(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// Text for a terminal: a control character (a NUL, a line end in a unit code) is shown as an
+// escape, so it cannot break a line or move the cursor.
+std::string visible(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+void line(std::string& out, const char* label, std::string_view value) {
+    out += label;
+    out += visible(value);
+    out += '\n';
+}
+
+nlohmann::json counts_json(const ReportCounts& c) {
+    nlohmann::json failures = nlohmann::json::array();
+    for (const auto& [reason, n] : c.failures) failures.push_back({{"reason", reason}, {"count", n}});
+    return {{"units", c.units},     {"passed", c.passed},
+            {"failed", c.failed},   {"reworks", c.reworks},
+            {"first_pass_yield", c.first_pass_yield()}, {"failures", failures}};
+}
+
+}  // namespace
+
+nlohmann::json event_json(const EventRow& e) {
+    return {{"id", e.id},         {"session", e.session},        {"seq", e.seq},
+            {"time", e.time},     {"station", e.station},        {"operator", e.operator_name},
+            {"unit", text_or_null(e.unit)}, {"model", text_or_null(e.model)}, {"action", e.action},
+            {"result", result_text(e.result)}, {"details", e.details}};
+}
+
+std::string format_jsonl(const std::vector<EventRow>& events) {
+    std::string out;
+    for (const EventRow& e : events) out += dump(event_json(e)) + '\n';
+    return out;
+}
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string format_csv(const std::vector<EventRow>& events) {
+    std::string out;
+    for (const char* column : kCsvColumns) out += std::string(out.empty() ? "" : ",") + column;
+    out += "\r\n";
+    for (const EventRow& e : events) {
+        const std::string fields[] = {e.id,          e.session,          std::to_string(e.seq), e.time,
+                                      e.station,     e.operator_name,    e.unit.value_or(""),   e.model.value_or(""),
+                                      e.action,      result_text(e.result), dump(e.details)};
+        bool first = true;
+        for (const std::string& f : fields) {
+            if (!first) out += ',';
+            out += csv_field(f);
+            first = false;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string format_table(const std::vector<EventRow>& events) {
+    static constexpr std::size_t kColumns = 8;
+    std::vector<std::array<std::string, kColumns>> rows;
+    rows.push_back({"TIME", "STATION", "OPERATOR", "UNIT", "MODEL", "ACTION", "RESULT", "ID"});
+    for (const EventRow& e : events)
+        rows.push_back({visible(e.time), visible(e.station), visible(e.operator_name), visible(e.unit.value_or("-")),
+                        visible(e.model.value_or("-")), visible(e.action), result_text(e.result), visible(e.id)});
+    std::array<std::size_t, kColumns> width{};
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
+    std::string out;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            out += row[c];
+            if (c + 1 < kColumns) out += std::string(width[c] - row[c].size() + 2, ' ');
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string format_event(const EventRow& e) {
+    std::string out;
+    line(out, "event     ", e.id);
+    line(out, "session   ", e.session + " #" + std::to_string(e.seq));
+    line(out, "time      ", e.time);
+    line(out, "station   ", e.station);
+    line(out, "operator  ", e.operator_name);
+    line(out, "unit      ", e.unit.value_or("-"));
+    line(out, "model     ", e.model.value_or("-"));
+    line(out, "action    ", e.action);
+    line(out, "result    ", std::string(result_text(e.result)) + (e.finished ? " at " + *e.finished : ""));
+    out += "details\n";
+    const std::string shown = e.details.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        const std::size_t nl = shown.find('\n', start);
+        out += "  " + shown.substr(start, nl == std::string::npos ? std::string::npos : nl - start) + '\n';
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::string format_session(const SessionView& view) {
+    const SessionInfo& s = view.session;
+    std::string out;
+    line(out, "session   ", s.id);
+    line(out, "started   ", s.started);
+    line(out, "ended     ", s.ended.value_or("- (still open, or cut short)"));
+    line(out, "station   ", s.station);
+    line(out, "operator  ", s.operator_name);
+    line(out, "program   ", s.program_version);
+    line(out, "bus       ", s.bus);
+    line(out, "model     ", s.model_file ? *s.model_file + (s.model_sha256 ? "  sha256 " + *s.model_sha256 : "") : "-");
+    line(out, "events    ", std::to_string(view.events.size()));
+    for (const EventRow& e : view.events) {
+        out += "  " + std::to_string(e.seq) + "  " + e.time + "  " + visible(e.action) + "  " + result_text(e.result);
+        if (e.unit) out += "  unit " + visible(*e.unit);
+        out += "  " + e.id + '\n';
+    }
+    return out;
+}
+
+nlohmann::json report_json(const Report& report) {
+    nlohmann::json out = counts_json(report.total);
+    nlohmann::json groups = nlohmann::json::array();
+    for (const ReportCounts& g : report.groups) {
+        nlohmann::json j = counts_json(g);
+        j["key"] = g.key;
+        groups.push_back(std::move(j));
+    }
+    out["groups"] = std::move(groups);
+    return out;
+}
+
+}  // namespace records

@@ -1,0 +1,148 @@
+#pragma once
+// The plain records the records room reads and writes: a session of the program on one
+// station, the events done in it, the filters of a listing, and the production line's serial
+// claims and report.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace records {
+
+// What an event did to the monitor. An intent written before a write that can leave the monitor
+// half-done reads as Incomplete until its outcome is written.
+enum class Result { Ok, Refused, Failed, Incomplete };
+const char* result_text(Result result);
+std::optional<Result> result_from_text(std::string_view text);
+
+// The actions, as stored and listed.
+inline constexpr const char* kActionAdjust = "adjust";
+inline constexpr const char* kActionService = "service";
+inline constexpr const char* kActionEdidWrite = "edid-write";
+inline constexpr const char* kActionEepromBackup = "eeprom-backup";
+inline constexpr const char* kActionEepromRestore = "eeprom-restore";
+inline constexpr const char* kActionEepromClear = "eeprom-clear";
+inline constexpr const char* kActionEepromInit = "eeprom-init";
+inline constexpr const char* kActionVcpSet = "vcp-set";
+inline constexpr const char* kActionModelSave = "model-save";
+inline constexpr const char* kActionModelSelect = "model-select";
+inline constexpr const char* kActionUnit = "unit";
+
+// One run of the program on one station. The id and the start time are made by the store.
+struct SessionInfo {
+    std::string id;
+    std::string started;  // UTC, ISO 8601
+    std::optional<std::string> ended;
+    std::string station;
+    std::string operator_name;
+    std::string program_version;
+    std::string bus;
+    std::optional<std::string> model_file;
+    std::optional<std::string> model_sha256;
+};
+
+// What the caller gives for an event; the store adds id, session, sequence number and time.
+struct NewEvent {
+    std::string action;
+    std::optional<std::string> unit;
+    std::optional<std::string> model;
+    nlohmann::json details = nlohmann::json::object();
+};
+
+// An event as read back, with its session's station and operator.
+struct EventRow {
+    std::string id;
+    std::string session;
+    std::int64_t seq = 0;
+    std::string time;
+    std::string station;
+    std::string operator_name;
+    std::optional<std::string> unit;
+    std::optional<std::string> model;
+    std::string action;
+    Result result = Result::Incomplete;
+    std::optional<std::string> finished;  // when the outcome was written, for an intent
+    nlohmann::json details = nlohmann::json::object();
+};
+
+// A listing's filters; each one given narrows it. since and until are dates (YYYY-MM-DD) or
+// times (YYYY-MM-DDTHH:MM[:SS][Z]), in UTC; until takes in the whole of the day, minute or
+// second it names.
+struct Filter {
+    std::optional<std::string> unit;
+    std::optional<std::string> model;
+    std::optional<std::string> station;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+};
+
+struct SessionView {
+    SessionInfo session;
+    std::vector<EventRow> events;
+};
+
+// Where the records are: online (the target answers) or offline with this many items waiting
+// in the spool. A local file is always online.
+struct StoreState {
+    bool remote = false;
+    bool online = true;
+    std::int64_t waiting = 0;
+    std::string problem;  // while offline: why the server was last not usable
+};
+
+// The production line: one claim of a serial for a unit. The first claim of a serial makes a
+// new unit; each later one is a rework.
+struct ReserveRequest {
+    std::string serial;
+    std::optional<std::string> unit;   // the scanned code
+    std::optional<std::string> model;
+    bool rework = false;               // the operator confirmed the unit is being reworked
+    bool offline_block = false;        // the serial comes from the station's own offline block
+};
+
+enum class ClaimResult { Passed, Failed };
+
+struct Reservation {
+    enum class Outcome {
+        Reserved,     // claim is this station's
+        Taken,        // the serial passed before, or another station holds it: see reason
+        Offline,      // the records cannot be reached, so no serial can be reserved
+        Error,        // the store refused: see reason
+    };
+    Outcome outcome = Outcome::Error;
+    std::int64_t claim = 0;
+    bool rework = false;
+    std::string reason;
+    // For Taken: the claim in the way.
+    std::string held_by_station;
+    std::string held_since;
+    std::optional<ClaimResult> held_result;
+};
+
+enum class ReportBy { None, Hour, Day, Station, Model, Operator };
+std::optional<ReportBy> report_by_from_text(std::string_view text);
+
+struct ReportQuery {
+    std::optional<std::string> since;
+    ReportBy by = ReportBy::None;
+};
+
+struct ReportCounts {
+    std::string key;
+    std::int64_t units = 0;     // first claims: new units
+    std::int64_t passed = 0;
+    std::int64_t failed = 0;
+    std::int64_t reworks = 0;   // later claims
+    std::int64_t first_pass = 0;
+    std::vector<std::pair<std::string, std::int64_t>> failures;  // by reason, most first
+    double first_pass_yield() const;
+};
+
+struct Report {
+    ReportCounts total;
+    std::vector<ReportCounts> groups;  // empty when not grouped
+};
+
+}  // namespace records

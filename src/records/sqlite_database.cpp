@@ -1,0 +1,150 @@
+#include "records/sqlite_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+namespace records {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStmt {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
+
+class SqliteDatabase final : public Database {
+public:
+    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
+
+    SqlResult exec(std::string_view sql, const std::vector<SqlValue>& params) override {
+        SqlResult result;
+        sqlite3_stmt* stmt = prepared(sql, result);
+        if (stmt == nullptr) return result;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            std::string name(1, '$');
+            name += std::to_string(i + 1);
+            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            if (index == 0) continue;
+            const SqlValue& v = params[i];
+            const int rc = v ? sqlite3_bind_text64(stmt, index, v->data(), v->size(), SQLITE_TRANSIENT, SQLITE_UTF8)
+                             : sqlite3_bind_null(stmt, index);
+            if (rc != SQLITE_OK) return fail(stmt, result);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) return fail(stmt, result);
+            SqlRow row;
+            const int columns = sqlite3_column_count(stmt);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    row.emplace_back();
+                    continue;
+                }
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+            }
+            result.rows.push_back(std::move(row));
+        }
+        result.changes = sqlite3_changes64(db_.get());
+        result.ok = true;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return result;
+    }
+
+    bool table_exists(std::string_view name) override {
+        const SqlResult r = exec("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = $1",
+                                 {std::string(name)});
+        return r.ok && !r.rows.empty() && r.rows[0][0] == std::optional<std::string>("1");
+    }
+
+    bool connected() const override { return true; }
+    bool reconnect() override { return true; }
+    const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
+    const char* schema_lock() const override { return ""; }
+
+private:
+    // Statements are prepared once and kept: the store runs the same few again and again.
+    sqlite3_stmt* prepared(std::string_view sql, SqlResult& result) {
+        const std::string key(sql);
+        if (auto it = stmts_.find(key); it != stmts_.end()) return it->second.get();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_.get(), key.c_str(), static_cast<int>(key.size()), &raw, nullptr) != SQLITE_OK) {
+            result.error = message();
+            sqlite3_finalize(raw);
+            return nullptr;
+        }
+        return stmts_.emplace(key, StmtPtr(raw)).first->second.get();
+    }
+
+    SqlResult& fail(sqlite3_stmt* stmt, SqlResult& result) {
+        result.ok = false;
+        result.rows.clear();
+        result.error = message();
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return result;
+    }
+
+    std::string message() const {
+        const int code = sqlite3_errcode(db_.get());
+        if (code == SQLITE_NOTADB) return "not an SQLite database";
+        if (code == SQLITE_CORRUPT) return "the database file is corrupt";
+        return sqlite3_errmsg(db_.get());
+    }
+
+    std::unique_ptr<sqlite3, CloseDb> db_;
+    std::unordered_map<std::string, StmtPtr> stmts_;
+};
+
+// Refuses what SQLite would open and then fail on, or open read-only without a word.
+std::string unusable(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return "no file named";
+    std::error_code ec;
+    const fs::path p(path);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (fs::is_directory(p, ec)) return "is a directory";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return "is not a regular file";
+        // Write permission is looked at in the mode itself: root may write any file, but a
+        // file someone made read-only is not meant to be written.
+        if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return "is read-only";
+    } else if (!fs::is_directory(dir, ec)) {
+        return "its directory does not exist";
+    }
+    if (::access(dir.c_str(), W_OK) != 0) return "its directory cannot be written";
+    return "";
+}
+
+}  // namespace
+
+DatabaseOpened open_sqlite(const std::string& path) {
+    if (const std::string why = unusable(path); !why.empty()) return {nullptr, path + ": " + why};
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, CloseDb> db(raw);
+    if (rc != SQLITE_OK) return {nullptr, path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot be opened")};
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db.get(), 0);
+    auto database = std::make_unique<SqliteDatabase>(db.release());
+    // The first statement reads the file: one that is not a database fails here.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        const SqlResult r = database->exec(pragma, {});
+        if (!r.ok) return {nullptr, path + ": " + r.error};
+    }
+    return {std::move(database), ""};
+}
+
+}  // namespace records

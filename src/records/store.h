@@ -1,0 +1,117 @@
+#pragma once
+// The records store: one session of the program, its events, the listings and the production
+// line's serials, on the backend the target names. A remote target keeps a local spool: while
+// the server cannot be reached, what would be written goes to the spool, and it is sent in
+// order, once, when the server answers again (at the next write, at close and on sync).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/database.h"
+#include "records/records.h"
+#include "records/schema.h"
+
+namespace records {
+
+struct StoreOptions {
+    std::string spool_path;  // the local spool of a remote target (required for one)
+    // How long, at least, between two tries to reach a server that is away at a write; close
+    // and sync always try.
+    std::chrono::milliseconds retry_interval{10000};
+    std::function<std::string()> now;  // the time, UTC ISO 8601; the system clock when empty
+};
+
+struct Status {
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+struct EventWritten {
+    std::string id;     // the event's id, also when it went to the spool
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+template <typename T>
+struct Read {
+    std::optional<T> value;  // nothing and no error: not found
+    std::string error;
+};
+
+class Store;
+struct StoreOpened {
+    std::unique_ptr<Store> store;
+    std::string error;  // one line, the target shown without a password
+};
+
+class Store {
+    struct Made {};  // only open makes a store
+
+public:
+    Store(Made, std::unique_ptr<Database> primary, std::unique_ptr<Database> spool, std::string shown, int version,
+          StoreOptions options);
+    // Opens the target: a bad one is refused here, with the reason.
+    static StoreOpened open(const std::string& target, StoreOptions options = {});
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::string& shown_target() const { return shown_; }
+    int schema_version() const { return version_; }
+    StoreState state();
+
+    // The session all later events belong to; its id and start time are made here.
+    Status start_session(SessionInfo info);
+    const std::string& session_id() const { return session_.id; }
+    // Ends the session and sends what waits; the destructor does it too.
+    Status close();
+
+    // An event with its result, written at once.
+    EventWritten append_event(const NewEvent& event, Result result);
+    // An intent, written before the work begins (it reads as incomplete), and its outcome.
+    EventWritten begin_event(const NewEvent& event);
+    Status end_event(const std::string& event_id, Result result, const nlohmann::json& details = {});
+
+    // Sends what waits in the spool, if the server answers.
+    Status sync();
+
+    Read<std::vector<EventRow>> list(const Filter& filter);
+    Read<SessionView> find_session(const std::string& id);
+    Read<EventRow> find_event(const std::string& id);
+
+    Reservation reserve_serial(const ReserveRequest& request);
+    Status finish_serial(const std::string& serial, std::int64_t claim, ClaimResult result,
+                         const std::string& reason = "");
+    Read<Report> report(const ReportQuery& query);
+
+private:
+    std::string now() const;
+    // Writes one row: to the primary while it answers and nothing waits, to the spool otherwise.
+    Status write(Table table, const std::vector<SqlValue>& params);
+    // Tries the server again when it is time (or when forced), sending what waits first.
+    bool reach_primary(bool force);
+    Status send_spool();
+    Status send_tables();
+    Database* reader(std::string& error);
+
+    std::unique_ptr<Database> primary_;
+    std::unique_ptr<Database> spool_;  // remote targets only
+    std::string shown_;
+    int version_ = 0;
+    StoreOptions options_;
+    bool online_ = true;
+    bool primary_checked_ = false;  // the server's schema was found usable
+    bool spooled_ = false;          // the spool holds rows to send
+    std::int64_t waiting_ = 0;      // of them, the events, outcomes and claims
+    std::string problem_;           // why the server was last not usable
+    std::chrono::steady_clock::time_point last_try_{};
+    SessionInfo session_;
+    bool session_open_ = false;
+    std::int64_t next_seq_ = 1;
+};
+
+}  // namespace records

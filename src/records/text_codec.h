@@ -1,0 +1,16 @@
+#pragma once
+// Free text (unit codes, model names, station and operator names, reasons) as stored. Both
+// backends keep it as text, and PostgreSQL text holds neither a NUL byte nor bytes that are not
+// UTF-8: such a value is stored as the marker byte 0x01 and the hexadecimal digits of its bytes.
+// Every other value is stored as it is, so ordinary text reads the same in any SQL tool, and a
+// filter is encoded the same way, so equality still finds it.
+#include <string>
+#include <string_view>
+
+namespace records {
+
+bool valid_utf8(std::string_view text);
+std::string encode_text(std::string_view text);
+std::string decode_text(std::string_view stored);
+
+}  // namespace records

@@ -1,0 +1,180 @@
+// Targets: which backend takes one, which are refused and why, and a password never shown.
+#include <sys/stat.h>
+
+#include "records/format.h"
+#include "records/text_codec.h"
+#include "records_fixture.h"
+
+namespace {
+
+using namespace records;
+using namespace records_test;
+
+class TargetsTest : public ::testing::Test {
+protected:
+    void TearDown() override { backends_reset(); }
+    ScratchDir dir_{"iicadj-targets", ScratchDir::Enter::No};
+};
+
+TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
+    const std::string dir = dir_.str();
+    { std::ofstream(dir_ / "readonly.db") << ""; }
+    ::chmod((dir_ / "readonly.db").c_str(), 0444);
+    { std::ofstream(dir_ / "notes.db") << std::string(4096, 'x'); }
+    {
+        const StoreOpened newer = Store::open((dir_ / "newer.db").string());
+        ASSERT_TRUE(newer.store) << newer.error;
+    }
+    open_backend((dir_ / "newer.db").string()).db->exec("INSERT INTO schema_version (version) VALUES (2)", {});
+    struct Case {
+        std::string target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir, "is a directory"},
+        {dir + "/readonly.db", "is read-only"},
+        {dir + "/notes.db", "not an SQLite database"},
+        {dir + "/newer.db", "schema version 2, newer than this program's 1"},
+        {dir + "/no/such/dir/records.db", "its directory does not exist"},
+        {"mysql://db.example/line", "no records backend takes this target"},
+        {"", "no records target given"},
+        {"postgresql://[::1/line", "postgresql://[::1/line: "},
+        {"postgresql:///line?host=" + dir + "&port=notaport", "port"},
+        {"postgresql:///line?nosuchoption=1", "nosuchoption"},
+        {pg_server().uri("nosuchdb"), "database \"nosuchdb\" does not exist"},
+    };
+    for (const Case& c : cases) {
+        StoreOptions options;
+        options.spool_path = (dir_ / "spool.db").string();
+        const StoreOpened opened = Store::open(c.target, options);
+        EXPECT_FALSE(opened.store) << c.target;
+        EXPECT_NE(opened.error.find(c.reason), std::string::npos) << c.target << ": " << opened.error;
+        EXPECT_EQ(opened.error.find('\n'), std::string::npos) << opened.error;
+    }
+    const StoreOpened bad_spool = Store::open(pg_server().uri(), {.spool_path = dir});
+    EXPECT_FALSE(bad_spool.store);
+    EXPECT_NE(bad_spool.error.find("records spool"), std::string::npos) << bad_spool.error;
+}
+
+TEST_F(TargetsTest, APasswordIsNeverShown) {
+    const struct {
+        std::string_view target, shown;
+    } cases[] = {
+        {"postgresql://line:s3cret@db.example:5432/records", "postgresql://line@db.example:5432/records"},
+        {"postgres://line:s3/c@r@et@db/records?sslmode=require", "postgres://line@db/records?sslmode=require"},
+        {"postgresql://db/records?password=s3cret&user=line", "postgresql://db/records?user=line"},
+        {"postgresql://db/records?PASSWORD=s3cret", "postgresql://db/records"},
+        {"postgresql://line@db/records", "postgresql://line@db/records"},
+        {"/var/lib/iicadj/records.db", "/var/lib/iicadj/records.db"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_target(c.target), c.shown) << c.target;
+
+    // Refused by the server, and reachable: neither the reason nor the shown target has it.
+    const std::string base = pg_server().socket_dir().string();
+    const StoreOpened refused =
+        Store::open("postgresql://nobody:s3cret@/nosuchdb?host=" + base, {.spool_path = (dir_ / "s.db").string()});
+    EXPECT_FALSE(refused.store);
+    EXPECT_EQ(refused.error.find("s3cret"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("postgresql://nobody@/nosuchdb"), std::string::npos) << refused.error;
+    const StoreOpened reached =
+        Store::open(pg_server().uri() + "&password=s3cret", {.spool_path = (dir_ / "s.db").string()});
+    ASSERT_TRUE(reached.store) << reached.error;
+    EXPECT_EQ(reached.store->shown_target().find("s3cret"), std::string::npos);
+    EXPECT_TRUE(reached.store->state().online);
+}
+
+TEST_F(TargetsTest, TheBackendTableGrowsRefusesADuplicateAndResets) {
+    EXPECT_EQ(backend_for("postgres://db/x"), "postgresql");
+    EXPECT_EQ(backend_for("records.db"), "sqlite");
+    EXPECT_EQ(backend_for("mysql://x"), "");
+    EXPECT_NE(register_backend({"sqlite", [](std::string_view) { return true; }, open_sqlite}), "");
+    EXPECT_NE(register_backend({"", nullptr, nullptr}), "");
+    const std::string local = (dir_ / "mem.db").string();
+    ASSERT_EQ(register_backend({"memo", [](std::string_view t) { return t.starts_with("memo:"); },
+                                [local](const std::string&) { return open_sqlite(local); }}),
+              "");
+    EXPECT_EQ(backend_for("memo:x"), "memo");
+    const StoreOpened opened = Store::open("memo:x");
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_TRUE(std::filesystem::exists(local));
+    backends_reset();
+    EXPECT_EQ(backend_for("memo:x"), "sqlite");
+}
+
+TEST(RecordsText, OrdinaryTextIsStoredAsItIsAndTheRestRoundTrips) {
+    using namespace std::string_literals;
+    for (const char* t : {"", "U-123", "Grüße", "a'b\"c;d", "\x7f tab\t"})
+        EXPECT_EQ(encode_text(t), t) << "plain text reads the same in any SQL tool";
+    for (const std::string& t : {"a\0b"s, "\xc3\x28"s, "\x01" "x"s, "\xed\xa0\x80"s, "\xf4\x90\x80\x80"s, "\xc0\xaf"s}) {
+        const std::string stored = encode_text(t);
+        EXPECT_NE(stored, t);
+        EXPECT_TRUE(valid_utf8(stored));
+        EXPECT_EQ(stored.find('\0'), std::string::npos);
+        EXPECT_EQ(decode_text(stored), t);
+    }
+}
+
+TEST(RecordsText, DateAndTimeBounds) {
+    const struct {
+        const char* text;
+        Bound bound;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"2026-03-01", Bound::Since, "2026-03-01T00:00:00.000Z"},
+        {"2026-03-01", Bound::Until, "2026-03-02T00:00:00.000Z"},
+        {"2026-12-31", Bound::Until, "2027-01-01T00:00:00.000Z"},
+        {"2024-02-28T23:59", Bound::Until, "2024-02-29T00:00:00.000Z"},
+        {"2026-03-01T10:20:30Z", Bound::Since, "2026-03-01T10:20:30.000Z"},
+        {"2026-02-30", Bound::Since, std::nullopt},
+        {"2026-3-1", Bound::Since, std::nullopt},
+        {"2026-03-01T24:00", Bound::Since, std::nullopt},
+        {"today", Bound::Since, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(time_bound(c.text, c.bound), c.want) << c.text;
+}
+
+TEST(RecordsFormat, CsvAndJsonLinesOfAListing) {
+    EventRow a;
+    a.id = "id-1";
+    a.session = "s-1";
+    a.seq = 1;
+    a.time = "2026-03-01T08:00:01.000Z";
+    a.station = "bench, 1";
+    a.operator_name = "O\"Brien";
+    a.unit = "line\r\nbreak";
+    a.action = kActionVcpSet;
+    a.result = Result::Ok;
+    a.details = {{"code", 16}, {"value", 50}};
+    EventRow b = a;
+    b.id = "id-2";
+    b.seq = 2;
+    b.unit.reset();
+    b.model = "CM1234.SFD";
+    b.result = Result::Incomplete;
+    const std::string csv = format_csv({a, b});
+    EXPECT_EQ(csv,
+              "id,session,seq,time,station,operator,unit,model,action,result,details\r\n"
+              "id-1,s-1,1,2026-03-01T08:00:01.000Z,\"bench, 1\",\"O\"\"Brien\",\"line\r\nbreak\",,vcp-set,ok,"
+              "\"{\"\"code\"\":16,\"\"value\"\":50}\"\r\n"
+              "id-2,s-1,2,2026-03-01T08:00:01.000Z,\"bench, 1\",\"O\"\"Brien\",,CM1234.SFD,vcp-set,incomplete,"
+              "\"{\"\"code\"\":16,\"\"value\"\":50}\"\r\n");
+    const std::string jsonl = format_jsonl({a, b});
+    std::istringstream lines(jsonl);
+    std::string line;
+    std::vector<nlohmann::json> objects;
+    while (std::getline(lines, line)) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u);
+    for (const char* key : {"id", "session", "seq", "time", "station", "operator", "unit", "model", "action", "result", "details"})
+        EXPECT_TRUE(objects[0].contains(key)) << key;
+    EXPECT_TRUE(objects[0]["model"].is_null());
+    EXPECT_TRUE(objects[1]["unit"].is_null());
+    EXPECT_EQ(objects[1]["result"], "incomplete");
+    EXPECT_EQ(objects[0]["details"]["value"], 50);
+    EXPECT_NE(format_event(b).find("result    incomplete"), std::string::npos);
+    const std::string table = format_table({a, b});
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << "a line end in a unit code is shown, not sent";
+    EXPECT_NE(table.find("line\\r\\nbreak"), std::string::npos) << table;
+    EXPECT_EQ(table.find("ACTION"), table.find("vcp-set")  - (table.find('\n') + 1)) << "columns line up";
+}
+
+}  // namespace
