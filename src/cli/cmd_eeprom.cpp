@@ -13,10 +13,12 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "bus/memory_frame.h"
+#include "eeprom/block_write.h"
 #include "eeprom/transfer.h"
 #include "model/edid_block.h"
 #include "model/names.h"
 #include "model/sfd.h"
+#include "platform/os/signals.h"
 
 namespace {
 
@@ -84,6 +86,12 @@ bool read_blocks(const Blocks& blocks, std::vector<std::uint8_t>& image, Progres
         std::copy(b.begin(), b.end(), image.begin() + static_cast<std::ptrdiff_t>(k * kEepromBlockSize));
     }
     return true;
+}
+
+// What an EDID write leaves the monitor holding, from its read-back.
+std::string edid_held_text(int mismatches) {
+    if (mismatches == 0) return "the EDID written and verified";
+    return "the EDID written, " + std::to_string(mismatches) + " bytes read back different";
 }
 
 int no_display(CommandIo& io) { return command_error(io, kExitFailed, "no display answers on the bus"); }
@@ -175,21 +183,41 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     if (!wait_for_display()) return no_display(io);
 
     Progress progress{io, static_cast<int>(blocks.list.size()) * (kEepromBlockSize / kMemoryWriteChunk + kReadsPerBlock)};
-    int refused = 0;
-    for (std::size_t k = 0; k < blocks.list.size(); ++k) {
-        const auto part = std::span<const std::uint8_t>(image).subspan(k * kEepromBlockSize, kEepromBlockSize);
-        for (std::size_t at = 0; at < kEepromBlockSize; at += kMemoryWriteChunk) {
-            progress.step("writing " + hex2(blocks.list[k]) + ":" + hex2(static_cast<unsigned>(at)));
-            refused += write_eeprom(blocks.list[k], static_cast<std::uint8_t>(at), part.subspan(at, kMemoryWriteChunk));
-        }
-    }
+    const auto step = [&](const char* what) {
+        return [&progress, what](std::uint8_t block, std::uint8_t address) {
+            progress.step(std::string(what) + " " + hex2(block) + ":" + hex2(address));
+        };
+    };
+    const BlockImage what{blocks.list, image};
+    // A terminating signal from here on waits for the frame in progress; the run then stops,
+    // reads back what it wrote and says what the monitor holds before the program ends with
+    // the signal's status.
+    const SignalDeferral unit;
+    const BlockWriteRun run = write_blocks(what, step("writing"));
     std::vector<std::uint8_t> back;
-    if (!read_blocks(blocks, back, progress, why)) return command_error(io, kExitFailed, why + "; nothing verified");
+    const int unanswered = read_blocks_back(blocks.list, run.written, back, step("reading"));
     command_progress_done(io);
-    const int differ = report_differences(io, blocks, 0, image, back);
+    const bool interrupted = deferred_signal() != 0;
+    if (unanswered >= 0) {
+        const std::string unread = "the display did not answer the read of block " +
+                                   hex2(blocks.list[static_cast<std::size_t>(unanswered)]);
+        if (interrupted)
+            return command_error(io, kExitFailed,
+                                 "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
+                                     "); run the restore again");
+        return command_error(io, kExitFailed, unread + "; nothing verified");
+    }
+    const auto sent = std::span<const std::uint8_t>(image).first(run.written);
+    const int differ = report_differences(io, blocks, 0, sent, std::span<const std::uint8_t>(back).first(run.written));
+    if (interrupted) {
+        std::string message = "interrupted: " + written_report(what, run.written, back, "written");
+        if (run.stopped || differ != 0) message += "; run the restore again";
+        return command_error(io, kExitFailed, message);
+    }
     if (differ != 0) {
         std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) + " bytes differ";
-        if (refused != 0) message += " (" + std::to_string(refused) + " bytes of the write frames were refused)";
+        if (run.refused != 0) message += " (" + std::to_string(run.refused) + " bytes of the write frames were refused)";
+        if (no_frame_took(image, back, want)) message += std::string("; ") + kWriteProtectedHint;
         return command_error(io, kExitFailed, message);
     }
     std::fprintf(io.out, "restored and verified %zu bytes\n", want);
@@ -236,12 +264,22 @@ int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     if (!wait_for_display()) return no_display(io);
     command_progress(io, "writing the EDID");
     Edid back{};
+    // A terminating signal waits for the whole EDID and its read-back, which say what the
+    // monitor holds; the program then ends with the signal's status.
+    const SignalDeferral unit;
     const int mismatches = write_and_verify_edid(edid, back);
     command_progress_done(io);
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};
         report_differences(io, blocks, kEdidOffset, edid, back);
-        return command_error(io, kExitFailed, "verify failed: Error bytes = " + std::to_string(mismatches));
+    }
+    if (deferred_signal() != 0)
+        return command_error(io, kExitFailed,
+                             "interrupted: " + edid_held_text(mismatches) + (mismatches != 0 ? "; write it again" : ""));
+    if (mismatches != 0) {
+        std::string message = "verify failed: Error bytes = " + std::to_string(mismatches);
+        if (no_frame_took(edid, back, kEdidSize)) message += std::string("; ") + kWriteProtectedHint;
+        return command_error(io, kExitFailed, message);
     }
     std::fprintf(io.out, "EDID written and verified (%d bytes)\n", kEdidSize);
     return kExitOk;

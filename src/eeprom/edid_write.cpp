@@ -2,10 +2,13 @@
 // back, and every byte written is shown beside the byte read back.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "shell/screen/bus_wait.h"
 #include "eeprom/eeprom.h"
+#include "eeprom/block_write.h"
 #include "eeprom/transfer.h"
+#include "platform/os/signals.h"
 #include "model/sfd.h"
 #include "platform/pc/display.h"
 #include "platform/pc/keyboard.h"
@@ -27,6 +30,8 @@ constexpr int kBoxLeft = 3, kBoxTop = 5, kBoxRight = 72, kBoxBottom = 20;
 constexpr int kClearLeft = 2, kClearTop = 5, kClearRight = 77, kClearBottom = 20;
 using pc::kLightGrey;
 constexpr int kVerdictX = 61, kVerdictY = 19;
+constexpr int kHintX = 5;  // left of the verdict, below the last row of bytes
+constexpr const char* kWriteProtectedLine = "No frame read back as written: write-protected?";
 
 constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue
 constexpr std::uint8_t kColonAttr = 0x13;    // cyan on blue
@@ -85,14 +90,29 @@ int qz4_edid() {
     Edid back{};
     CellCursor written;
     CellCursor read;
-    const int mismatches = write_and_verify_edid(
-        sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
-        [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
+    int mismatches = 0;
+    {
+        // A terminating signal waits for the whole EDID and its read-back; the program then
+        // ends saying what the monitor holds.
+        const SignalDeferral unit;
+        mismatches = write_and_verify_edid(
+            sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
+            [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
+        if (deferred_signal() != 0)
+            set_signal_exit_note(mismatches == 0 ? std::string("interrupted: Write EDID: the EDID written and verified")
+                                                 : "interrupted: Write EDID: the EDID written, " +
+                                                       std::to_string(mismatches) +
+                                                       " bytes read back different; write it again");
+    }
 
     GotoXY(kVerdictX, kVerdictY);
     if (mismatches != 0) {
         set_attr(kErrorAttr);
         put_format("Error bytes = %3d", mismatches);
+        if (no_frame_took(sent, back, kEdidSize)) {
+            GotoXY(kHintX, kVerdictY);
+            put_text(kWriteProtectedLine);
+        }
     } else {
         set_attr(kOkAttr);
         put_text("EDID Write OK !!");

@@ -2,6 +2,7 @@
 #include "eeprom/transfer.h"
 
 #include "platform/os/clock.h"
+#include "platform/os/signals.h"
 
 int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte) {
     int refused = send_memory_read(block, address);
@@ -24,6 +25,7 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
                  const ByteCallback& on_byte) {
     int refused = 0;
     for (std::size_t at = 0; at + kMemoryWriteChunk <= bytes.size(); at += kMemoryWriteChunk) {
+        const SignalDeferral whole_frame;  // a signal waits for the frame and its settle wait
         MemoryFrame frame;
         refused += open_memory_write(frame, block, static_cast<std::uint8_t>(address + at), kMemoryWriteChunk);
         for (std::size_t n = at; n < at + kMemoryWriteChunk; ++n) {
@@ -37,6 +39,7 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
 }
 
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read) {
+    const SignalDeferral whole_edid;  // the eight frames are one unit: never half a new EDID
     write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
     read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
     int mismatches = 0;

@@ -29,13 +29,15 @@ int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t
 int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte);
 
 // Memory-write frames of 16 bytes from address on (bytes.size() a multiple of 16), each
-// followed by its settle wait; each data byte handed to on_byte as it is sent. Returns how many
-// bytes of the frames the display did not acknowledge.
+// followed by its settle wait; each data byte handed to on_byte as it is sent. A terminating
+// signal waits for the frame in progress and its wait. Returns how many bytes of the frames
+// the display did not acknowledge.
 int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::uint8_t> bytes,
                  const ByteCallback& on_byte = {});
 
 // The EDID write and verify: the 128 bytes to block 0xAE from 0x80, then read back into back.
-// Returns the number of bytes that read back different.
+// A terminating signal waits for the whole write and the read-back. Returns the number of
+// bytes that read back different.
 using Edid = std::array<std::uint8_t, kEdidSize>;
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written = {},
                           const ByteCallback& on_read = {});

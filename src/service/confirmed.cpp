@@ -1,7 +1,13 @@
 // The five confirmed commands: one Set-VCP frame each, sent only after 'Y'.
 #include <cstdint>
 
+#include <array>
+#include <string>
+
 #include "bus/frames.h"
+#include "bus/memory_frame.h"
+#include "eeprom/erase_check.h"
+#include "platform/os/signals.h"
 #include "shell/screen/bus_wait.h"
 #include "platform/os/clock.h"
 #include "platform/pc/keyboard.h"
@@ -23,12 +29,18 @@ struct AfterFrame {
     unsigned show_ms;
 };
 
+enum class Effect {
+    OnTheMonitor,  // nothing of it can be read back
+    ErasesEeprom,  // every EEPROM byte 0xFF: read back and counted
+};
+
 struct ConfirmedCommand {
     ServiceWindow window;
     std::uint8_t vcp;
     Sending sending;
     bool has_after;
-    AfterFrame after;
+    AfterFrame after;  // without has_after only the place of a refusal line
+    Effect effect = Effect::OnTheMonitor;
 };
 
 constexpr std::uint8_t kVcpValue = 0;
@@ -40,7 +52,7 @@ constexpr ConfirmedCommand kPresetStart{
      {22, 14, " Do you want to Start auto adjust ? "},
      {{{20, 17, "'Y' Key : You can start to adjust !!"}, {0, 0, nullptr}}},
      {16, 5, 63, 20}},
-    0xE0, Sending::Once, false, {}};
+    0xE0, Sending::Once, false, {0, {24, 19, nullptr}, 0}};
 
 constexpr ConfirmedCommand kPresetExit{
     {{17, 11, 63, 20},
@@ -76,10 +88,13 @@ constexpr ConfirmedCommand kEepromClear{
      {25, 13, " Do you want to clear EEPROM ?"},
      {{{21, 16, " 'Y' KEY:All EEPROM will be erased !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE4, Sending::UntilAcknowledged, true, {100, {24, 19, " All data in EEPROM are erased !!!!"}, 100}};
+    0xE4, Sending::UntilAcknowledged, true, {100, {24, 19, " All data in EEPROM are erased !!!!"}, 100},
+    Effect::ErasesEeprom};
 
 // Shown in place of the result line when the monitor did not take the frame.
 constexpr const char* kNoAnswer = " The monitor did not answer !";
+// A line that says the command did not happen stays this long, whatever the result's wait.
+constexpr unsigned kRefusalShowMs = 1000;
 
 enum class Sent {
     Acknowledged,  // every byte of the frame was acknowledged
@@ -87,12 +102,49 @@ enum class Sent {
     GaveUp,        // the technician left a repetition with Esc
 };
 
+// Called inside a SignalDeferral: a terminating signal ends a repetition like Esc.
 Sent send_frame(const ConfirmedCommand& cmd) {
     if (cmd.sending == Sending::Once) return set_vcp(cmd.vcp, kVcpValue) == 1 ? Sent::Acknowledged : Sent::Refused;
     while (set_vcp(cmd.vcp, kVcpValue) != 1) {
-        if (take_waiting_key(keys::kEsc)) return Sent::GaveUp;
+        if (deferred_signal() != 0 || take_waiting_key(keys::kEsc)) return Sent::GaveUp;
     }
     return Sent::Acknowledged;
+}
+
+// What the EEPROM holds after a clear, read back: the command's own line when every byte is
+// 0xFF, else how many are not.
+EraseCheck check_erased() {
+    static const std::array<std::uint8_t, kEepromBlocks> all{eeprom_block(0), eeprom_block(1), eeprom_block(2),
+                                                             eeprom_block(3)};
+    return read_back_erased(all);
+}
+
+void show_after(const ConfirmedCommand& cmd, Sent sent) {
+    delay_ms(cmd.after.settle_ms);
+    PlacedText line = cmd.after.result;
+    unsigned show_ms = cmd.after.show_ms;
+    std::string shown;
+    // A refused frame changed nothing in the monitor: say so, never the success text.
+    if (sent == Sent::Refused) line.text = kNoAnswer;
+    if (sent == Sent::Acknowledged && cmd.effect == Effect::ErasesEeprom) {
+        const EraseCheck check = check_erased();
+        if (deferred_signal() != 0) set_signal_exit_note("interrupted: EEPROM ALL CLEAR: " + check.note());
+        if (!check.erased()) {
+            shown = check.line();
+            line.text = shown.c_str();
+            show_ms = kRefusalShowMs;
+        }
+    }
+    write_at(line, service_colours::kResultAttr);
+    delay_ms(show_ms);
+}
+
+// A command without a result line says a refusal all the same.
+void show_refusal(const ConfirmedCommand& cmd) {
+    PlacedText line = cmd.after.result;
+    line.text = kNoAnswer;
+    write_at(line, service_colours::kResultAttr);
+    delay_ms(kRefusalShowMs);
 }
 
 void run_confirmed(const ConfirmedCommand& cmd) {
@@ -100,15 +152,12 @@ void run_confirmed(const ConfirmedCommand& cmd) {
     for (;;) {
         const int key = mkeycheck();
         if (key == service_keys::kYes) {
-            const Sent sent = presence_wait() ? send_frame(cmd) : Sent::GaveUp;
-            if (sent != Sent::GaveUp && cmd.has_after) {
-                delay_ms(cmd.after.settle_ms);
-                PlacedText line = cmd.after.result;
-                // A refused frame changed nothing in the monitor: say so, never the success text.
-                if (sent == Sent::Refused) line.text = kNoAnswer;
-                write_at(line, service_colours::kResultAttr);
-                delay_ms(cmd.after.show_ms);
-            }
+            if (!presence_wait()) break;
+            // A terminating signal waits for the frame and what it did to the EEPROM.
+            const SignalDeferral unit;
+            const Sent sent = send_frame(cmd);
+            if (sent != Sent::GaveUp && cmd.has_after) show_after(cmd, sent);
+            if (sent == Sent::Refused && !cmd.has_after) show_refusal(cmd);
             break;
         }
         if (key == service_keys::kEsc || key == service_keys::kNo) break;

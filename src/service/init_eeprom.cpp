@@ -1,8 +1,13 @@
 // EEPROM initialisation: one block or all four filled with 0xFF, sixteen bytes a frame.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
+#include "eeprom/block_write.h"
+#include "eeprom/erase_check.h"
+#include "platform/os/signals.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -19,18 +24,44 @@ constexpr ServiceWindow kInitWindow{
       {20, 17, "'0'~'3'Key: Each page will be initialized"}}},
     {16, 8, 63, 20}};
 
-constexpr std::uint8_t kErased = 0xFF;
-constexpr unsigned kWriteSettleMs = 50;
+constexpr PlacedText kResultAt{24, 19, nullptr};
+constexpr std::uint8_t kResultAttr = 0x1E;  // yellow on blue, as the other service results
+constexpr unsigned kDoneShowMs = 500;
+constexpr unsigned kNotDoneShowMs = 1000;
 
-void init_block(int n) {
-    const std::uint8_t block = eeprom_block(n);
-    for (int address = 0; address < kEepromBlockSize; address += kMemoryWriteChunk) {
-        MemoryFrame frame;
-        open_memory_write(frame, block, static_cast<std::uint8_t>(address), kMemoryWriteChunk);
-        for (int i = 0; i < kMemoryWriteChunk; ++i) frame.send(kErased);
-        frame.end();
-        delay_ms(kWriteSettleMs);
+// The result line from the read-back of what was written.
+std::string result_line(int first, int count, int refused, bool answered, int still_set) {
+    if (!answered) return " The monitor did not answer !";
+    const std::string set = std::to_string(still_set) + (still_set == 1 ? " byte" : " bytes");
+    if (still_set != 0) return refused != 0 ? " The monitor refused: " + set + " set !" : " Not erased: " + set + " still set !";
+    if (count == kEepromBlocks) return " EEPROM is initialized !";
+    return " Page " + std::to_string(first) + " is initialized !";
+}
+
+// Fills `count` blocks from block `first` with 0xFF, reads back what was written and says it.
+// A terminating signal waits for the frame in progress; what the monitor then holds is said
+// when the program ends.
+void init_blocks(int first, int count) {
+    std::vector<std::uint8_t> blocks;
+    for (int n = first; n < first + count; ++n) blocks.push_back(eeprom_block(n));
+    const std::vector<std::uint8_t> image(blocks.size() * kEepromBlockSize, kErasedByte);
+    const BlockImage what{blocks, image};
+    const SignalDeferral unit;
+    const BlockWriteRun run = write_blocks(what);
+    std::vector<std::uint8_t> back;
+    const bool answered = read_blocks_back(blocks, run.written, back) < 0;
+    if (run.stopped || deferred_signal() != 0) {
+        const std::string held = answered ? written_report(what, run.written, back, "erased")
+                                          : written_report(what, run.written, {}, "erased");
+        set_signal_exit_note("interrupted: Init EEPROM: " + held + (run.stopped ? "; initialize again" : ""));
+        return;
     }
+    const int still_set = answered ? count_differences(image, back, run.written) : 0;
+    const std::string text = result_line(first, count, run.refused, answered, still_set);
+    PlacedText line = kResultAt;
+    line.text = text.c_str();
+    write_at(line, kResultAttr);
+    delay_ms(answered && still_set == 0 ? kDoneShowMs : kNotDoneShowMs);
 }
 
 }  // namespace
@@ -40,9 +71,9 @@ void init_eep() {
     const int key = read_service_key();
     if (presence_wait()) {
         if (key == service_keys::kYes) {
-            for (int n = 0; n < kEepromBlocks; ++n) init_block(n);
+            init_blocks(0, kEepromBlocks);
         } else if (key >= '0' && key < '0' + kEepromBlocks) {
-            init_block(key - '0');
+            init_blocks(key - '0', 1);
         }
     }
     clear_service_window(kInitWindow);

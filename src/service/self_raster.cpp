@@ -7,6 +7,8 @@
 #include "bus/address.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
+#include "eeprom/transfer.h"
+#include "platform/os/signals.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -46,6 +48,14 @@ constexpr unsigned kWrittenSettleMs = 100;
 constexpr unsigned kErrorPauseMs = 1000;
 constexpr std::int8_t kErrorX = 10, kErrorY = 15;
 constexpr const char* kTransmissionError = " Data transmission ERROR! Please check your system!";
+constexpr const char* kNotKept = " The EEPROM did not keep the mode! Write-protected?";
+
+// Reads back the half of the block that holds the mode byte: true when it holds value.
+bool mode_kept(std::uint8_t value) {
+    std::array<std::uint8_t, kEepromReadSize> back{};
+    if (read_eeprom(kEdidBlock, 0, back) != 0) return false;
+    return back[kSelfRasterAddress] == value;
+}
 
 // Sends the nine bytes and stops sending at the first one not acknowledged; the caller
 // ends the transfer. True when all were acknowledged.
@@ -73,10 +83,13 @@ void self_ras() {
         }
     }
     if (chosen && presence_wait()) {
+        const SignalDeferral unit;  // a terminating signal waits for the frame and its wait
         MemoryFrame frame;
         if (send_self_raster(frame, value)) {
             frame.stop();
             delay_ms(kWrittenSettleMs);
+            // An acknowledged frame is no proof: a write-protected EEPROM takes it and keeps nothing.
+            if (deferred_signal() == 0 && !mode_kept(value)) message(kErrorX, kErrorY, kNotKept);
         } else {
             message(kErrorX, kErrorY, kTransmissionError);
             frame.stop();

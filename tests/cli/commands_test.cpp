@@ -103,18 +103,25 @@ TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheB
     for (int i = 0; i < 127; ++i) sum += edid[static_cast<std::size_t>(i)];
     edid[127] = static_cast<std::uint8_t>(-sum);
     write_bytes("edid.bin", edid);
+    // Every byte new: with a write-protected EEPROM no frame reads back as written.
+    Bytes inverted = state_eeprom();
+    for (std::uint8_t& b : inverted) b = static_cast<std::uint8_t>(~b);
+    write_bytes("inverted.bin", inverted);
 
     struct Case {
         const char* name;
         std::vector<std::string> args;
         const char* fault;
         std::string named;
+        bool write_protected = false;  // the hint that the EEPROM took nothing
     };
     const Case cases[] = {
         {"restore, read-only EEPROM", {"eeprom", "restore", "image.bin"}, "eeprom-ro", "AE:85 wrote "},
         {"restore, corrupted reads", {"eeprom", "restore", "image.bin"}, "corrupt=0x20:40", "A8:20 wrote "},
         {"edid write, read-only EEPROM", {"edid", "write", "edid.bin"}, "eeprom-ro", "AE:85 wrote "},
         {"edid write, corrupted reads", {"edid", "write", "edid.bin"}, "corrupt=7:80", "AE:87 wrote "},
+        {"restore of new bytes, read-only EEPROM", {"eeprom", "restore", "inverted.bin"}, "eeprom-ro", "A8:00 wrote ",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +129,7 @@ TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheB
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
         EXPECT_TRUE(r.err.starts_with("iicadj: verify failed")) << r.err;
+        EXPECT_EQ(r.err.find("write-protected?") != std::string::npos, c.write_protected) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }

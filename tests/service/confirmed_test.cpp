@@ -49,7 +49,9 @@ const Confirmed kCommands[] = {
     {"EepromClear", eeprom_clr, {17, 10, 63, 20}, {30, 10, "<< EEPROM ALL CLEAR >>"}, {23, 12, 57, 14},
      {25, 13, " Do you want to clear EEPROM ?"}, {21, 16, " 'Y' KEY:All EEPROM will be erased !!!"},
      {16, 8, 63, 20}, {0x6E, 0x50, 0x84, 0x03, 0xE4, 0x00, 0x00, 0x5D},
-     {24, 19, " All data in EEPROM are erased !!!!"}, {100, 100}},
+     {24, 19, " All data in EEPROM are erased !!!!"},
+     // the settle, the read-back of the four blocks (eight reads), the result's wait
+     {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}},
 };
 
 void PrintTo(const Confirmed& c, std::ostream* os) { *os << c.name; }
@@ -88,7 +90,7 @@ TEST_P(ConfirmedTest, YesSendsTheFrameShowsTheResultAndClears) {
     const Confirmed& c = GetParam();
     press({key_of_char('y')});
     run(c.command);
-    EXPECT_EQ(frames_sent(), std::vector<std::vector<std::uint8_t>>{c.frame});
+    EXPECT_EQ(frames_written(), std::vector<std::vector<std::uint8_t>>{c.frame});
     expect_cleared(g_screen.cells, c.clear.l, c.clear.t, c.clear.r, c.clear.b);
 
     // The presence check (5 ms), the frame's own 5 ms, then the waits after the frame; the
@@ -114,7 +116,7 @@ TEST_P(ConfirmedTest, ShiftF6AnswersYes) {
     const Confirmed& c = GetParam();
     press({keys::kShiftF6});
     run(c.command);
-    EXPECT_EQ(frames_sent(), std::vector<std::vector<std::uint8_t>>{c.frame});
+    EXPECT_EQ(frames_written(), std::vector<std::vector<std::uint8_t>>{c.frame});
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ConfirmedTest, ::testing::ValuesIn(kCommands),
@@ -137,8 +139,8 @@ TEST_F(RepeatedFrameTest, ChecksumRefusedTwiceSendsTheFrameThreeTimes) {
         start_monitor(faults);
         press({key_of_char('y')});
         run(c.command);
-        EXPECT_EQ(frames_sent(), (std::vector<Bytes>{c.frame, c.frame, c.frame}));
-        ASSERT_EQ(bus_.monitor().frames().size(), 3u);
+        EXPECT_EQ(frames_written(), (std::vector<Bytes>{c.frame, c.frame, c.frame}));
+        ASSERT_GE(bus_.monitor().frames().size(), 3u);
         EXPECT_FALSE(bus_.monitor().frames()[1].accepted);
         EXPECT_TRUE(bus_.monitor().frames()[2].accepted);
     }

@@ -65,11 +65,16 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
         start_monitor({});
         press({c.key});
         run(init_eep);
-        EXPECT_EQ(frames_sent(), c.frames);
+        EXPECT_EQ(frames_written(), c.frames);
         EXPECT_GE(bus_.monitor().presence_checks(), 1) << "no presence wait";
-        // One presence check (5 ms), then 50 ms after every frame.
+        // One presence check (5 ms), then 50 ms after every frame; then the read-back (two
+        // reads a block) and the result line's wait.
         std::vector<unsigned> waits{5};
         waits.insert(waits.end(), c.frames.size(), 50);
+        if (!c.frames.empty()) {
+            waits.insert(waits.end(), c.frames.size() / 8, 100);
+            waits.push_back(500);
+        }
         EXPECT_EQ(clock_.sleeps, waits);
         expect_cleared(g_screen.cells, 16, 8, 63, 20);
         EXPECT_EQ(attr_at(16, 7), 0x07);
@@ -80,12 +85,12 @@ TEST_F(InitEepromTest, TheKeyChoosesTheBlocks) {
 TEST_F(InitEepromTest, WorkedChecksumsAndTheEffectInTheEeprom) {
     press({key_of_char('y')});
     run(init_eep);
-    const std::vector<Bytes> f = frames_sent();
+    const std::vector<Bytes> f = frames_written();
     ASSERT_EQ(f.size(), 64u);
     EXPECT_EQ(f[0].back(), 0xE9);  // block 0xA8, address 0x00
     EXPECT_EQ(f[1].back(), 0xF9);  // block 0xA8, address 0x10
     for (std::uint8_t b : {0xA8, 0xAA, 0xAC, 0xAE}) EXPECT_TRUE(block_erased(bus_.monitor(), b)) << int(b);
-    EXPECT_EQ(clock_.now_ms(), 5u + 64u * 50u);
+    EXPECT_EQ(clock_.now_ms(), 5u + 64u * 50u + 8u * 100u + 500u);
 }
 
 TEST_F(InitEepromTest, OneBlockLeavesTheOthers) {

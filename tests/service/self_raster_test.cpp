@@ -40,7 +40,7 @@ TEST_F(SelfRasterTest, YesWritesTheUserDisplayAndNoFullWhite) {
         bus_.monitor().set_eeprom_at(kBlockAE, kRasterOffset, 0x55);
         press({key_of_char(c.key)});
         run(self_ras);
-        EXPECT_EQ(frames_sent(), std::vector<Bytes>{c.frame});
+        EXPECT_EQ(frames_written(), std::vector<Bytes>{c.frame});
         EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, kRasterOffset), c.frame[7]);
         ASSERT_FALSE(clock_.sleeps.empty());
         EXPECT_EQ(clock_.sleeps.back(), 100u);

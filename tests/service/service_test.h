@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/hw/port_registers.h"
@@ -53,6 +54,21 @@ protected:
         for (const SimFrame& f : bus_.frames()) out.push_back(f.bytes);
         return out;
     }
+
+    // The same without the memory-read frames of a read-back.
+    std::vector<Bytes> frames_written() const {
+        std::vector<Bytes> out;
+        for (const Bytes& f : frames_sent())
+            if (f.size() < 5 || f[4] != kMemoryReadCode) out.push_back(f);
+        return out;
+    }
+    // The text the screen showed at (x, y) at any refresh, `n` cells of it.
+    bool ever_showed(int x, int y, const std::string& text) const {
+        for (const ScreenProbe::Shot& shot : probe_.shots)
+            if (text_in(shot.cells, x, y, static_cast<int>(text.size())) == text) return true;
+        return false;
+    }
+    static constexpr std::uint8_t kMemoryReadCode = 0xE7;
 
     SimBus bus_;
     ScreenProbe probe_;

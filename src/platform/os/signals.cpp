@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -71,6 +72,11 @@ volatile std::sig_atomic_t g_acting = 0;      // the program is ending for a sig
 volatile std::sig_atomic_t g_left = 0;        // the terminal was left for a suspension
 volatile std::sig_atomic_t g_continued = 0;   // continued: draw the screen again
 volatile std::sig_atomic_t g_winched = 0;     // the window was resized
+volatile std::sig_atomic_t g_deferring = 0;   // SignalDeferrals alive
+
+// The note said at an exit for a signal, in static storage.
+std::array<char, 512> g_exit_note{};
+std::size_t g_exit_note_len = 0;
 
 std::array<int, 2> g_wake_pipe = {-1, -1};
 struct sigaction g_previous_winch {};
@@ -157,8 +163,13 @@ void on_terminate(int sig, siginfo_t* info, void*) {
 // A command has no main loop to come back to: it ends at once, without the half-written
 // temporary file of a save, with the port lines released. Only past the file-size limit does
 // it go on: the write fails with EFBIG and the command reports it, as for a full disk.
+// Inside a unit that must not be cut, a first signal from outside is only noted.
 void on_command_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGXFSZ && own_write_failed(sig, info)) return;
+    if (g_deferring != 0 && g_pending == 0 && g_acting == 0 && !is_crash_signal(sig)) {
+        g_pending = sig;
+        return;
+    }
     end_now(sig);
 }
 
@@ -282,17 +293,33 @@ void set_signal_trace_end(void (*end)()) { g_trace_end = end; }
 
 void act_on_pending_signal() {
     const int sig = g_pending;
-    if (sig == 0 || g_acting != 0) return;
+    if (sig == 0 || g_acting != 0 || g_deferring != 0) return;
     g_acting = 1;
     // The ordinary way out, outside any handler: the terminal through curses, the port, the
     // monitor state, the trace. Their messages come after the terminal is back.
     run_exit_hooks();
-    std::fflush(stderr);
+    if (g_exit_note_len != 0)
+        std::fprintf(stderr, "iicadj: %.*s\n", static_cast<int>(g_exit_note_len), g_exit_note.data());
+    std::fflush(nullptr);  // a command's report on stdout too
     clear_signal_terminal();
     set_default(sig);
     unblock(sig);
     ::raise(sig);
     ::_exit(128 + sig);
+}
+
+SignalDeferral::SignalDeferral() { g_deferring = g_deferring + 1; }
+
+SignalDeferral::~SignalDeferral() {
+    g_deferring = g_deferring - 1;
+    act_on_pending_signal();
+}
+
+int deferred_signal() { return g_pending; }
+
+void set_signal_exit_note(std::string_view text) {
+    g_exit_note_len = std::min(text.size(), g_exit_note.size());
+    std::memcpy(g_exit_note.data(), text.data(), g_exit_note_len);
 }
 
 bool take_continued() {

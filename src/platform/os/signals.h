@@ -22,9 +22,9 @@
 // Every signal above; the terminal is prepared separately (set_signal_terminal).
 void install_fatal_signal_handlers();
 // For a command run from a script, and for the start-up before the screens install theirs
-// over these: every signal that ends the process ends it at once, removing the temporary
-// file of a save in progress and releasing the port lines; SIGXFSZ for the program's own
-// write only makes that write fail.
+// over these: every signal that ends the process ends it at once (outside a SignalDeferral),
+// removing the temporary file of a save in progress and releasing the port lines; SIGXFSZ
+// for the program's own write only makes that write fail.
 void install_command_signal_handlers();
 void remove_fatal_signal_handlers();
 
@@ -41,8 +41,28 @@ void set_signal_line_release(void (*release)());
 // signal that ends the program at once.
 void set_signal_trace_end(void (*end)());
 
-// At the program's waits: ends the program when a terminating signal came.
+// At the program's waits: ends the program when a terminating signal came (not while a
+// SignalDeferral lives).
 void act_on_pending_signal();
+
+// A unit of work on the monitor that must not be cut in two (an EEPROM frame and its settle
+// wait, the EDID's frames): while one lives, a terminating signal is only noted, in a
+// command as on the screens, and act_on_pending_signal waits. The work looks at
+// deferred_signal() between its steps, says what the monitor holds (set_signal_exit_note or
+// its own output) and stops; the last deferral to end then acts on the signal. A second
+// signal still ends the program at once, as does a crash signal. They nest.
+class SignalDeferral {
+public:
+    SignalDeferral();
+    ~SignalDeferral();
+    SignalDeferral(const SignalDeferral&) = delete;
+    SignalDeferral& operator=(const SignalDeferral&) = delete;
+};
+// The terminating signal noted and not yet acted on, or 0.
+int deferred_signal();
+// One line said on stderr ("iicadj: TEXT") when the program ends for the noted signal,
+// after the terminal is back: what a screen leaves the monitor holding.
+void set_signal_exit_note(std::string_view text);
 // True once after the program was continued from a suspension: the terminal must be drawn
 // again whole.
 bool take_continued();
