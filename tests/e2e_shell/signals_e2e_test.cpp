@@ -187,3 +187,33 @@ TEST_F(SignalE2E, StateThatCouldNotBeSavedIsReportedAtTheExitWithStatus2) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminate signal in the middle of the screens' Write EDID: the eight frames finish as one
+// unit, the monitor keeps the whole new EDID (what the model holds), the line after the
+// terminal is back says so, and the program ends with the signal's status.
+TEST_F(SignalE2E, TerminateDuringWriteEdidFinishesTheEdidAndSaysWhatTheMonitorHolds) {
+    start();
+    const std::string before = text_of_file(dir() / "monitor.state");
+    s_->keys({"Right", "Right", "Right", "Right", "Enter"});
+    ASSERT_TRUE(s_->wait_for("Write EDID")) << dump();
+    s_->keys({"Down", "Enter"});
+    // The state file is saved after every frame: the first changed save is the write under way.
+    ASSERT_TRUE(s_->wait_until([&] { return text_of_file(dir() / "monitor.state") != before; }, 5000)) << dump();
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(s_->wait_exit(), 128 + SIGTERM);
+    expect_terminal_restored();
+    EXPECT_TRUE(s_->wait_for("interrupted:")) << dump();
+    EXPECT_TRUE(s_->wait_for("EDID written and verified")) << dump();
+
+    const std::string bin = std::string(IICADJ_BINARY);
+    const std::string in_dir = "cd " + shell_quote(dir().string()) + " && ";
+    run(in_dir + bin + " model export-edid CRT17A.SFD model.bin");
+    run(in_dir + bin + " --simulate --monitor-state monitor.state edid read -o monitor.bin");
+    const std::string model = text_of_file(dir() / "model.bin");
+    ASSERT_EQ(model.size(), 128u);
+    EXPECT_EQ(text_of_file(dir() / "monitor.bin"), model);
+}
+
+}  // namespace
