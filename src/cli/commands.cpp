@@ -26,7 +26,7 @@ const std::array kCommands{
             cmd_edid_read},
     Command{"edid write", "MODEL.SFD|FILE.bin [--force]", "check an EDID, write it and verify it", 1, 1,
             kOptForce, BusUse::always, cmd_edid_write},
-    Command{"edid decode", "[FILE|-] [--json]", "decode and check an EDID (a file, a model, or the monitor)", 0, 1,
+    Command{"edid decode", "[FILE|-] [--json]", "decode and check an EDID (file, model or monitor)", 0, 1,
             kOptJson, BusUse::without_file, cmd_edid_decode},
     Command{"model show", "FILE.SFD [--json]", "print a model record (for scripts: --json)", 1, 1, kOptJson, BusUse::none,
             cmd_model_show},
@@ -34,8 +34,8 @@ const std::array kCommands{
             cmd_model_diff},
     Command{"model export-edid", "FILE.SFD OUT.bin", "save the model's EDID as 128 raw bytes", 2, 2, 0, BusUse::none,
             cmd_model_export_edid},
-    Command{"model set-edid", "FILE.SFD [--serial N] [--serial-text S] [--made YYYY-WW | --model-year YYYY] [--name S] [--product N]",
-            "set fields of the model's EDID", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
+    Command{"model set-edid", "FILE.SFD [FIELD OPTION]...",
+            "set fields of the model's EDID (options below)", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
     Command{"model import-edid", "FILE.SFD IN.bin [--force]", "put a raw EDID into the model (checksum fixed)", 2, 2, kOptForce,
             BusUse::none, cmd_model_import_edid},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
@@ -108,11 +108,14 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 }
 
 int checked_output(std::FILE* out, std::FILE* err, int status) {
+    // Output longer than the stream's buffer fails in the write that overflowed it; its reason
+    // is the errno it left, unless the flush here fails again with a reason of its own.
+    const int earlier = std::ferror(out) != 0 ? errno : 0;
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
     if (status == kExitUsage) return status;
-    const int why = errno;
+    const int why = errno != 0 ? errno : earlier;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
                  why != 0 ? std::strerror(why) : "");
     return kExitUsage;

@@ -87,7 +87,7 @@ constexpr std::array<OptionEntry, 24> kOptions{{
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
     {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
-    {"json", 0, nullptr, "print as JSON (model show, edid decode, detect, probe)", kJson, true},
+    {"json", 0, nullptr, "print as JSON (model show, edid decode, detect...)", kJson, true},
     {"force", 0, nullptr, "write or import an EDID the checks refuse", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
     {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
