@@ -14,8 +14,9 @@
 #include "cli/command_util.h"
 #include "bus/memory_frame.h"
 #include "eeprom/block_write.h"
+#include "cli/edid_input.h"
+#include "edid/block.h"
 #include "eeprom/transfer.h"
-#include "model/edid_block.h"
 #include "model/names.h"
 #include "model/sfd.h"
 #include "platform/os/signals.h"
@@ -231,7 +232,7 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     Edid edid{};
     if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)
         return command_error(io, kExitFailed, "the display did not answer the read of the EDID");
-    if (!edid_checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
+    if (!edid::checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
     if (opts.output.empty() && is_terminal(io.out)) {
         const std::string text = hex_grid(edid, kEdidOffset);
         std::fputs(text.c_str(), io.out);
@@ -240,7 +241,7 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     return emit_bytes(opts, io, edid);
 }
 
-int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
+int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     const std::string& file = args[0];
     const bool model = file.size() >= kExtensionLength &&
                        same_name_ignoring_case(std::string_view(file).substr(file.size() - kExtensionLength), kModelExtension);
@@ -250,13 +251,18 @@ int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     if (!read_exact_file(file, sizes, bytes, why)) return command_error(io, kExitUsage, why);
     Edid edid{};
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(model ? kModelEdidOffset : 0), kEdidSize, edid.begin());
-    if (!edid_checksum_ok(edid)) {
+    // A block a PC's driver would reject or misread goes into no monitor unless asked for.
+    if (const std::string refusal = edid_refusal(edid); !refusal.empty()) {
+        if (!opts.force) return command_error(io, kExitUsage, file + ": not written: " + refusal + " (--force writes it)");
+        std::fprintf(io.err, "iicadj: warning: %s: %s; written because of --force\n", file.c_str(), refusal.c_str());
+    }
+    if (!edid::checksum_ok(edid)) {
         if (model) {
             // The model's block goes out as it is, as the screen sends it.
             std::fprintf(io.err, "iicadj: warning: the model's EDID checksum is wrong; written as it is\n");
         } else {
             const std::uint8_t old = edid[kEdidSize - 1];
-            fix_edid_checksum(edid);
+            edid::fix_checksum(edid);
             std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); writing 0x%02X\n",
                          file.c_str(), old, edid[kEdidSize - 1]);
         }

@@ -1,5 +1,5 @@
-// Model-file commands: show (readable or JSON), diff, export-edid, import-edid. They read and
-// write the 1253-byte record image; saves are atomic, as the screens save.
+// Model-file commands: show (readable or JSON), diff, export-edid, import-edid, set-edid. They
+// read and write the 1253-byte record image; saves are atomic, as the screens save.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,13 +16,21 @@
 #include "cli/command_util.h"
 #include "cli/json_out.h"
 #include "cli/model_fields.h"
-#include "model/edid_block.h"
+#include "cli/edid_input.h"
+#include "edid/block.h"
+#include "edid/checks.h"
+#include "edid/decode.h"
+#include "edid/json.h"
+#include "edid/setters.h"
+#include "edid/text.h"
+#include "platform/os/number_text.h"
 #include "model/safe_file.h"
 #include "model/sfd.h"
 
 namespace {
 
 using Image = std::array<std::uint8_t, kSfdSize>;
+constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 
 bool load_model(const std::string& path, Image& image, std::string& why) {
     std::vector<std::uint8_t> bytes;
@@ -82,11 +90,13 @@ void show_text(std::FILE* out, const std::string& path, const SFD& r) {
     for (int m = 0; m < kModeCount; ++m)
         if (r.MData[static_cast<std::size_t>(m)].Work == 0) std::fprintf(out, " %d", m + 1);
     const auto& edid = r.DDC_Data.DATA;
-    const std::uint8_t want = edid_checksum_for(edid);
-    if (edid_checksum_ok(edid))
+    const std::uint8_t want = edid::checksum_for(edid);
+    if (edid::checksum_ok(edid))
         std::fprintf(out, "\n\nEDID checksum: ok (0x%02X)\n", edid[kEdidSize - 1]);
     else
         std::fprintf(out, "\n\nEDID checksum: wrong (0x%02X, should be 0x%02X)\n", edid[kEdidSize - 1], want);
+    const edid::Decoded decoded = edid::decode(edid);
+    std::fprintf(out, "\nEDID:\n%s", edid::describe_text(decoded, edid::check(edid, decoded)).c_str());
 }
 
 void show_json(std::FILE* out, const std::string& path, const SFD& r) {
@@ -114,10 +124,11 @@ void show_json(std::FILE* out, const std::string& path, const SFD& r) {
     record["items"] = std::move(items);
     record["geometry"] = std::move(geometry);
     record["modes"] = std::move(modes);
-    record["edid"] = Json{{"checksum_ok", edid_checksum_ok(edid)},
+    record["edid"] = Json{{"checksum_ok", edid::checksum_ok(edid)},
                           {"checksum", edid[kEdidSize - 1]},
-                          {"expected_checksum", edid_checksum_for(edid)},
-                          {"hex", hex_of(edid)}};
+                          {"expected_checksum", edid::checksum_for(edid)},
+                          {"hex", hex_of(edid)},
+                          {"decoded", edid::to_json(edid)}};
     print_json(out, record);
 }
 
@@ -161,28 +172,109 @@ int cmd_model_export_edid(const AppOptions& opts, const CommandArgs& args, Comma
         return command_error(io, kExitUsage,
                              args[1] + " is " + sign + ": the EDID would replace it (give --force to replace it)");
     const SFD r = record_of(image);
-    if (!edid_checksum_ok(r.DDC_Data.DATA))
+    if (!edid::checksum_ok(r.DDC_Data.DATA))
         std::fprintf(io.err, "iicadj: warning: the EDID in %s has a wrong checksum; exported as it is\n", args[0].c_str());
     if (!write_output(io, args[1], r.DDC_Data.DATA)) return command_error(io, kExitUsage, output_error(args[1]));
     return kExitOk;
 }
 
-int cmd_model_import_edid(const AppOptions&, const CommandArgs& args, CommandIo& io) {
+int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     Image image{};
     std::string why;
     if (!load_model(args[0], image, why)) return command_error(io, kExitUsage, why);
     std::vector<std::uint8_t> bytes;
-    const std::array<std::size_t, 1> sizes{static_cast<std::size_t>(kEdidSize)};
+    const std::array<std::size_t, 1> sizes{edid::kBlockSize};
     if (!read_exact_file(args[1], sizes, bytes, why)) return command_error(io, kExitUsage, why);
-    std::array<std::uint8_t, kEdidSize> edid{};
+    edid::Block edid{};
     std::copy(bytes.begin(), bytes.end(), edid.begin());
-    if (!edid_checksum_ok(edid)) {
-        const std::uint8_t old = edid[kEdidSize - 1];
-        fix_edid_checksum(edid);
-        std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); stored 0x%02X\n", args[1].c_str(), old,
-                     edid[kEdidSize - 1]);
+    if (const std::string refusal = edid_refusal(edid); !refusal.empty()) {
+        if (!opts.force)
+            return command_error(io, kExitUsage, args[1] + ": not imported: " + refusal + " (--force imports it)");
+        std::fprintf(io.err, "iicadj: warning: %s: %s; imported because of --force\n", args[1].c_str(), refusal.c_str());
     }
-    std::copy(edid.begin(), edid.end(), image.begin() + static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)));
+    if (!edid::checksum_ok(edid)) {
+        const std::uint8_t old = edid[edid::kChecksumAt];
+        edid::fix_checksum(edid);
+        std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); stored 0x%02X\n", args[1].c_str(), old,
+                     edid[edid::kChecksumAt]);
+    }
+    std::copy(edid.begin(), edid.end(), image.begin() + static_cast<std::ptrdiff_t>(kModelEdidOffset));
     if (!replace_file(args[0], image)) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
+    return kExitOk;
+}
+
+namespace {
+
+
+// "YYYY-WW" into week and year.
+bool parse_made(const std::string& text, std::pair<int, int>& made) {
+    const auto dash = text.find('-');
+    long year = 0, week = 0;
+    if (dash == std::string::npos || !parse_number(text.substr(0, dash), 0, 9999, year) ||
+        !parse_number(text.substr(dash + 1), 0, 255, week))
+        return false;
+    made = {static_cast<int>(week), static_cast<int>(year)};
+    return true;
+}
+
+constexpr long kMaxSerial = 0xFFFFFFFFL;
+
+// The changes the options ask for, or false with the reason.
+bool changes_of(const AppOptions& opts, edid::Changes& c, std::string& why) {
+    long n = 0;
+    if (!opts.edid_serial.empty()) {
+        if (!parse_number(opts.edid_serial, 0, kMaxSerial, n)) {
+            why = "bad --serial '" + opts.edid_serial + "' (a whole number 0-4294967295)";
+            return false;
+        }
+        c.serial = static_cast<std::uint32_t>(n);
+    }
+    if (!opts.edid_product.empty()) {
+        if (!parse_number(opts.edid_product, 0, kMaxSerial, n)) {
+            why = "bad --product '" + opts.edid_product + "' (a whole number 0-65535)";
+            return false;
+        }
+        c.product = static_cast<std::uint32_t>(n);
+    }
+    if (!opts.edid_made.empty()) {
+        std::pair<int, int> made;
+        if (!parse_made(opts.edid_made, made)) {
+            why = "bad --made '" + opts.edid_made + "' (YYYY-WW: a year and a week)";
+            return false;
+        }
+        c.made = made;
+    }
+    if (!opts.edid_model_year.empty()) {
+        if (!parse_number(opts.edid_model_year, 0, 9999, n)) {
+            why = "bad --model-year '" + opts.edid_model_year + "' (a year)";
+            return false;
+        }
+        c.model_year = static_cast<int>(n);
+    }
+    if (!opts.edid_name.empty()) c.name = opts.edid_name;
+    if (!opts.edid_serial_text.empty()) c.serial_text = opts.edid_serial_text;
+    if ((opts.command_options & kOptEdidFields) == 0) {
+        why = "'model set-edid' needs at least one of --serial, --serial-text, --made, --model-year, --name, --product";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int cmd_model_set_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+    edid::Changes changes;
+    std::string why;
+    if (!changes_of(opts, changes, why)) return command_error(io, kExitUsage, why);
+    Image image{};
+    if (!load_model(args[0], image, why)) return command_error(io, kExitUsage, why);
+    edid::Block block{};
+    const auto at = image.begin() + static_cast<std::ptrdiff_t>(kModelEdidOffset);
+    std::copy_n(at, edid::kBlockSize, block.begin());
+    if (const edid::SetResult r = edid::apply(block, changes); !r)
+        return command_error(io, kExitUsage, args[0] + ": nothing changed: " + r.reason);
+    std::copy(block.begin(), block.end(), at);
+    if (!replace_file(args[0], image)) return command_error(io, kExitUsage, "cannot save " + args[0]);
+    print_problems(io.out, edid::check(block));
     return kExitOk;
 }

@@ -9,6 +9,8 @@ int cmd_eeprom_backup(const AppOptions& opts, const CommandArgs& args, CommandIo
 int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_edid_read(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_edid_decode(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_model_set_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_model_show(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_model_diff(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_model_export_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io);

@@ -13,29 +13,34 @@ namespace {
 
 // Keep the groups together: --help lists the commands in this order.
 const std::array kCommands{
-    Command{"detect", "[--json]", "list the buses and whether a display answers", 0, 0, kOptJson, false,
+    Command{"detect", "[--json]", "list the buses and whether a display answers", 0, 0, kOptJson, BusUse::none,
             cmd_detect},
     Command{"eeprom dump", "[--block B|all] [--format hex|bin] [-o FILE]",
-            "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, true,
+            "print EEPROM blocks (default all four)", 0, 0, kOptBlock | kOptFormat | kOptOutput, BusUse::always,
             cmd_eeprom_dump},
-    Command{"eeprom backup", "FILE", "save the whole EEPROM, read twice, as 1024 bytes", 1, 1, 0, true,
+    Command{"eeprom backup", "FILE", "save the whole EEPROM, read twice, as 1024 bytes", 1, 1, 0, BusUse::always,
             cmd_eeprom_backup},
     Command{"eeprom restore", "FILE [--block B]", "write an image back and verify every byte", 1, 1, kOptBlock,
-            true, cmd_eeprom_restore},
-    Command{"edid read", "[-o FILE]", "read the 128-byte EDID (raw, or hex on a terminal)", 0, 0, kOptOutput, true,
+            BusUse::always, cmd_eeprom_restore},
+    Command{"edid read", "[-o FILE]", "read the 128-byte EDID (raw, or hex on a terminal)", 0, 0, kOptOutput, BusUse::always,
             cmd_edid_read},
-    Command{"edid write", "MODEL.SFD|FILE.bin", "write an EDID and verify it", 1, 1, 0, true, cmd_edid_write},
-    Command{"model show", "FILE.SFD [--json]", "print a model record (for scripts: --json)", 1, 1, kOptJson, false,
+    Command{"edid write", "MODEL.SFD|FILE.bin [--force]", "check an EDID, write it and verify it", 1, 1,
+            kOptForce, BusUse::always, cmd_edid_write},
+    Command{"edid decode", "[FILE|-] [--json]", "decode and check an EDID (file, model or monitor)", 0, 1,
+            kOptJson, BusUse::without_file, cmd_edid_decode},
+    Command{"model show", "FILE.SFD [--json]", "print a model record (for scripts: --json)", 1, 1, kOptJson, BusUse::none,
             cmd_model_show},
-    Command{"model diff", "A.SFD B.SFD", "list the fields that differ (status 1 if any)", 2, 2, 0, false,
+    Command{"model diff", "A.SFD B.SFD", "list the fields that differ (status 1 if any)", 2, 2, 0, BusUse::none,
             cmd_model_diff},
     Command{"model export-edid", "FILE.SFD OUT.bin [--force]", "save the model's EDID as 128 raw bytes", 2, 2,
-            kOptForce, false,
+            kOptForce, BusUse::none,
             cmd_model_export_edid},
-    Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
-            false, cmd_model_import_edid},
-    Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
-    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
+    Command{"model set-edid", "FILE.SFD [FIELD OPTION]...",
+            "set fields of the model's EDID (options below)", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
+    Command{"model import-edid", "FILE.SFD IN.bin [--force]", "put a raw EDID into the model (checksum fixed)", 2, 2, kOptForce,
+            BusUse::none, cmd_model_import_edid},
+    Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
 };
 
@@ -93,7 +98,8 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
     if (c == nullptr) return kExitUsage;  // the parser has said why already
     const CommandArgs args(opts.command.begin() + used, opts.command.end());
     std::unique_ptr<CommandBus> bus;
-    if (c->uses_bus) bus = open_bus(opts);
+    const bool bus_used = c->bus == BusUse::always || (c->bus == BusUse::without_file && args.empty());
+    if (bus_used) bus = open_bus(opts);
     io.bus = bus.get();
     int status = c->run(opts, args, io);
     io.bus = nullptr;
@@ -103,10 +109,13 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 }
 
 int checked_output(std::FILE* out, std::FILE* err, int status) {
+    // Output longer than the stream's buffer fails in the write that overflowed it; its reason
+    // is the errno it left, unless the flush here fails again with a reason of its own.
+    const int earlier = std::ferror(out) != 0 ? errno : 0;
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    const int why = errno;
+    const int why = errno != 0 ? errno : earlier;
     if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
     if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",

@@ -1,6 +1,7 @@
 #pragma once
 // The commands `iicadj COMMAND [ARG]...` runs instead of the screens: one table, from which
 // the parser checks a command line and --help lists the commands.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,10 +31,15 @@ struct CommandIo {
     std::FILE* err = stderr;
     bool progress = false;
     CommandBus* bus = nullptr;
+    std::FILE* in = stdin;  // what a file named "-" reads
 };
 
 using CommandArgs = std::vector<std::string>;
 using CommandFn = int (*)(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+
+// Whether a command talks to the monitor: never, always, or only when no file is named (it
+// then reads the monitor instead).
+enum class BusUse : std::uint8_t { none, always, without_file };
 
 struct Command {
     const char* name;      // its words, one space between: "eeprom dump"
@@ -42,7 +48,7 @@ struct Command {
     int min_args;
     int max_args;
     unsigned options;      // the CommandOption bits it takes
-    bool uses_bus;         // the bus backend is set up before it runs
+    BusUse bus;            // when the bus backend is set up before it runs
     CommandFn run;
 };
 

@@ -51,6 +51,12 @@ enum OptionId : int {
     kFormat,
     kJson,
     kForce,
+    kSerial,
+    kSerialText,
+    kMade,
+    kModelYear,
+    kName,
+    kProduct,
 };
 
 struct OptionEntry {
@@ -62,7 +68,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 18> kOptions{{
+constexpr std::array<OptionEntry, 24> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -81,8 +87,14 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
     {"format", 0, "F", "dump format: hex (default) or bin", kFormat, true},
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
-    {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
-    {"force", 0, nullptr, "model export-edid: replace an existing model file", kForce, true},
+    {"json", 0, nullptr, "print as JSON (model show, edid decode, detect...)", kJson, true},
+    {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
+    {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
+    {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
+    {"made", 0, "YYYY-WW", "set-edid: year and week (1-54) of manufacture", kMade, true},
+    {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
+    {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
+    {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -92,6 +104,12 @@ constexpr unsigned command_option_of(OptionId id) {
         case kOutput: return kOptOutput;
         case kJson: return kOptJson;
         case kForce: return kOptForce;
+        case kSerial: return kOptSerial;
+        case kSerialText: return kOptSerialText;
+        case kMade: return kOptMade;
+        case kModelYear: return kOptModelYear;
+        case kName: return kOptName;
+        case kProduct: return kOptProduct;
         default: return 0;
     }
 }
@@ -175,6 +193,12 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kOutput: opts.output = v; break;
         case kJson: opts.json = true; break;
         case kForce: opts.force = true; break;
+        case kSerial: opts.edid_serial = v; break;
+        case kSerialText: opts.edid_serial_text = v; break;
+        case kMade: opts.edid_made = v; break;
+        case kModelYear: opts.edid_model_year = v; break;
+        case kName: opts.edid_name = v; break;
+        case kProduct: opts.edid_product = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -258,8 +282,9 @@ std::string usage_text() {
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
-        "     (no answer, a verify mismatch)\n"
-        "  2  a usage error, or a file that cannot be read or written\n";
+        "     (no answer, a verify mismatch); edid decode: a check found an error\n"
+        "  2  a usage error, a file that cannot be read or written, or an EDID\n"
+        "     that edid write, model import-edid or model set-edid refuses\n";
     return out;
 }
 

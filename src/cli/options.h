@@ -12,8 +12,16 @@ enum CommandOption : unsigned {
     kOptOutput = 1u << 2,  // -o FILE, --output FILE
     kOptJson = 1u << 3,    // --json
     kOptForce = 1u << 4,   // --force
-    kLastCommandOption = kOptForce,
+    kOptSerial = 1u << 5,  // --serial N
+    kOptSerialText = 1u << 6,  // --serial-text S
+    kOptMade = 1u << 7,        // --made YYYY-WW
+    kOptModelYear = 1u << 8,   // --model-year YYYY
+    kOptName = 1u << 9,        // --name S
+    kOptProduct = 1u << 10,    // --product N
+    kLastCommandOption = kOptProduct,
 };
+// The options that set fields of a model's EDID (model set-edid).
+inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
 
 struct AppOptions {
     bool simulate = false;
@@ -35,7 +43,14 @@ struct AppOptions {
     std::string format;                     // --format
     std::string output;                     // -o, --output
     bool json = false;                      // --json
-    bool force = false;                     // --force: model export-edid may replace a model file
+    bool force = false;                     // --force: replace a model file (export-edid); write or import an EDID the checks refuse
+    // The EDID fields model set-edid sets, as typed; the command reads them.
+    std::string edid_serial;                // --serial
+    std::string edid_serial_text;           // --serial-text
+    std::string edid_made;                  // --made YYYY-WW
+    std::string edid_model_year;            // --model-year
+    std::string edid_name;                  // --name
+    std::string edid_product;               // --product
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode

@@ -1,7 +1,10 @@
-// EDID INFO: the model's 128-byte EDID block as 8 rows of 16 bytes, checksum kept right.
+// EDID INFO: the model's 128-byte EDID block as 8 rows of 16 bytes, checksum kept right. The
+// field under the cursor is named on the grid's bottom line; F2 shows the block decoded.
 #include <array>
 #include <cstdint>
 
+#include "edid/block.h"
+#include "editors/edid_view.h"
 #include "editors/editors.h"
 #include "editors/table_edit.h"
 #include "model/files.h"
@@ -41,6 +44,11 @@ constexpr int kQuestionX = 15, kQuestionY = 20;
 
 using Block = std::array<std::array<std::int16_t, kCols>, kRows>;
 
+// The field label sits on the grid's bottom line, from the second column's first cell to
+// the last column's.
+constexpr int kFieldLeft = kFirstValueX - 1, kFieldRight = kGridRight - 2;
+constexpr edid_view::Area kViewArea{kGridX, kGridY, kGridRight, kGridBottom};
+
 int value_x(int c) { return kFirstValueX + kColPitch * c; }
 int value_y(int r) { return kFirstDataRow + kRowPitch * r; }
 
@@ -64,6 +72,12 @@ void draw_labels() {
 
 void draw_values(Block& data) {
     for (int n = 0; n < kEdidSize; ++n) put_hex_byte(value_x(n % kCols), value_y(n / kCols), byte_at(data, n));
+}
+
+edid::Block bytes_of(Block& data) {
+    edid::Block out{};
+    for (int n = 0; n < kEdidSize; ++n) out[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(byte_at(data, n));
+    return out;
 }
 
 // Stores into byte 127 the value that makes the whole block sum to 0 modulo 256, and shows it.
@@ -92,11 +106,14 @@ int edid_info() {
     read_char();  // and a second one the checksum (an arrow key is both)
     update_checksum(data);
 
+    edid_view::FieldLabel field_label(kFieldLeft, kFieldRight, kGridBottom);
+    field_label.capture();
     int cur_x = 1;
     int cur_y = 0;
     for (;;) {
         const int x = value_x(cur_x - 1);
         const int y = value_y(cur_y);
+        field_label.show(bytes_of(data), static_cast<std::size_t>(cur_y * kCols + cur_x - 1));
         change_attr(x, y, kCellWidth, kCursorMark);
         const KeyCode key = read_keycode();
         change_attr(x, y, kCellWidth, kCursorUnmark);
@@ -112,6 +129,8 @@ int edid_info() {
         } else if (key == keys::kEnter) {
             edit_cell(x, y, data[static_cast<std::size_t>(cur_y)][static_cast<std::size_t>(cur_x - 1)]);
             update_checksum(data);  // still in the editing colours: the checksum shows red until passed over
+        } else if (key == keys::fkey(2)) {
+            edid_view::show_decoded(bytes_of(data), kViewArea);
         } else if (key == keys::kF10) {
             for (int n = 0; n < kEdidSize; ++n)
                 FDATA.DDC_Data.DATA[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(byte_at(data, n));

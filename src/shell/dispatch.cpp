@@ -36,7 +36,7 @@ constexpr std::array<ChoiceRow, kBarItems> kChoices{{
     {{{{3}, adj_start}, {{3}, adj_exit}, {{3}, self_ras}, {{1}, degauss_adj}, {{1}, InitElapsedTime}}},
     // EDIT
     {{{{3, 13}, [] { change_model(); }},
-      {{3, 7}, [] { edid_info(); }},
+      {{3, 14}, [] { edid_info(); }},
       {{3, 7}, [] { adj_info(); }},
       {{3}}, {{3}}, {{3}}, {{3}}}},
     // EEPROM

@@ -33,7 +33,7 @@ struct HelpLine {
     HelpTexts keys;
 };
 
-constexpr std::array<HelpLine, 10> kHelpLines{{
+constexpr std::array<HelpLine, 11> kHelpLines{{
     {1, {{{4, "Adjust : "}, {35, "Save : "}, {66, "Quit : "}}},
         {{{13, "<-.-> Key"}, {42, "Enter"}, {73, "Esc"}}}},
     {2, {{{4, "Adjust : "}, {27, "Select : "}, {50, "Save : "}, {67, "Quit : "}}},
@@ -44,6 +44,8 @@ constexpr std::array<HelpLine, 10> kHelpLines{{
         {{{19, "Arrow or Space"}, {62, "Esc key "}}}},
     {7, {{{3, "Don't save & Exit : "}, {33, "Edit : "}, {54, "Save & Exit : "}}},
         {{{22, " ESC key"}, {40, "Enter key"}, {68, "F10 key"}}}},
+    {14, {{{3, "Don't save & Exit : "}, {29, "Edit : "}, {44, "Decode : "}, {58, "Save & Exit : "}}},
+         {{{23, "ESC"}, {36, "Enter"}, {53, "F2"}, {72, "F10"}}}},
     {9, {{{4, "Select : "}, {35, "Action : "}, {60, "Quit : "}}},
         {{{13, "<-.-> Key"}, {44, "Enter"}, {67, "Esc"}}}},
     {10, {{{4, "MENU Move :"}, {56, "MENU Select :"}}},

@@ -31,9 +31,12 @@ class Commands : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        // A monitor whose every EEPROM byte is different from its neighbours'.
+        // A monitor whose every EEPROM byte is different from its neighbours', but for a real
+        // EDID in block AE from 0x80 (a demo model's), which the EDID commands accept.
         SimMonitor m;
         for (std::size_t i = 0; i < kImage; ++i) m.eeprom()[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        const Bytes record = read_bytes(fs::path(IICADJ_DEMO_DIR) / "CRT17A.SFD");
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)), 128, m.eeprom().begin() + 0x380);
         ASSERT_TRUE(save_monitor_state(state_.string(), m));
         ASSERT_TRUE(fs::exists(state_));
     }
@@ -94,10 +97,10 @@ TEST_F(Commands, RestoreOfAChangedImageChangesExactlyThoseBytes) {
 
 TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheBytes) {
     Bytes image = state_eeprom();
+    Bytes edid(image.begin() + 0x380, image.end());  // block AE from 0x80
     image[0x385] ^= 0x01;  // block AE offset 85
     write_bytes("image.bin", image);
-    Bytes edid(image.begin() + 0x380, image.end());  // block AE from 0x80
-    edid[5] ^= 0x01;
+    edid[0x15] ^= 0x01;  // the image width: a block the checks still accept
     edid[127] = 0;
     unsigned sum = 0;
     for (int i = 0; i < 127; ++i) sum += edid[static_cast<std::size_t>(i)];
@@ -118,7 +121,7 @@ TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheB
     const Case cases[] = {
         {"restore, read-only EEPROM", {"eeprom", "restore", "image.bin"}, "eeprom-ro", "AE:85 wrote "},
         {"restore, corrupted reads", {"eeprom", "restore", "image.bin"}, "corrupt=0x20:40", "A8:20 wrote "},
-        {"edid write, read-only EEPROM", {"edid", "write", "edid.bin"}, "eeprom-ro", "AE:85 wrote "},
+        {"edid write, read-only EEPROM", {"edid", "write", "edid.bin"}, "eeprom-ro", "AE:95 wrote "},
         {"edid write, corrupted reads", {"edid", "write", "edid.bin"}, "corrupt=7:80", "AE:87 wrote "},
         {"restore of new bytes, read-only EEPROM", {"eeprom", "restore", "inverted.bin"}, "eeprom-ro", "A8:00 wrote ",
          true},
@@ -135,8 +138,9 @@ TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheB
 }
 
 TEST_F(Commands, WithoutAMonitorEveryBusCommandEndsWithStatus1WithinItsBound) {
-    write_bytes("image.bin", state_eeprom());
-    write_bytes("edid.bin", Bytes(128, 0));
+    const Bytes image = state_eeprom();
+    write_bytes("image.bin", image);
+    write_bytes("edid.bin", Bytes(image.begin() + 0x380, image.end()));
     const std::vector<std::vector<std::string>> commands = {
         {"probe"},
         {"vcp", "set", "0x10", "50"},
@@ -280,29 +284,32 @@ TEST_F(Commands, DumpIsAnI2cdumpGridOrRawBytes) {
 }
 
 TEST_F(Commands, EdidWriteFixesARawBlocksChecksumAndSendsAModelsAsItIs) {
-    Bytes edid(128);
-    for (std::size_t i = 0; i < 128; ++i) edid[i] = static_cast<std::uint8_t>(i);
+    const fs::path model = fs::path(IICADJ_DEMO_DIR) / "CRT17A.SFD";
+    const Bytes record = read_bytes(model);
+    const auto at = static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data));
+    Bytes edid(record.begin() + at, record.begin() + at + 128);
+    edid[0x15] ^= 0x01;  // unlike the monitor's block, and its checksum left one off
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i) sum += edid[static_cast<std::size_t>(i)];
+    const auto good = static_cast<std::uint8_t>(-sum);
+    edid[127] = static_cast<std::uint8_t>(good + 1);
     write_bytes("raw.bin", edid);
     RunResult r = run_cmd({"edid", "write", "raw.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("iicadj: warning: raw.bin has a wrong EDID checksum (0x7F); writing 0xBF\n"),
-              std::string::npos)
-        << r.err;
+    char warning[96];
+    std::snprintf(warning, sizeof warning, "iicadj: warning: raw.bin has a wrong EDID checksum (0x%02X); writing 0x%02X\n",
+                  unsigned{edid[127]}, unsigned{good});
+    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
     Bytes stored = state_eeprom();
     Bytes expect = edid;
-    unsigned sum = 0;
-    for (int i = 0; i < 127; ++i) sum += edid[static_cast<std::size_t>(i)];
-    expect[127] = static_cast<std::uint8_t>(-sum);
+    expect[127] = good;
     EXPECT_EQ(Bytes(stored.begin() + 0x380, stored.end()), expect);
 
     // A model file: its block goes out unchanged, as the EEPROM menu writes it.
-    const fs::path model = fs::path(IICADJ_DEMO_DIR) / "CRT17A.SFD";
-    const Bytes record = read_bytes(model);
     r = run_cmd({"edid", "write", model.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "EDID written and verified (128 bytes)\n");
     stored = state_eeprom();
-    const auto at = static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data));
     EXPECT_EQ(Bytes(stored.begin() + 0x380, stored.end()), Bytes(record.begin() + at, record.begin() + at + 128));
 }
 

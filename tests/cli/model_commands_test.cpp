@@ -55,8 +55,10 @@ TEST_F(ModelCommands, ShowGivesItemsModesAndTheEdidChecksum) {
     EXPECT_EQ(record["geometry"].size(), 6u);
     ASSERT_EQ(record["modes"].size(), 30u);
     EXPECT_EQ(record["modes"][29].dump(), R"({"mode":30,"works":false})");
-    EXPECT_EQ(keys_of(record["edid"]), (std::vector<std::string>{"checksum_ok", "checksum", "expected_checksum", "hex"}));
+    EXPECT_EQ(keys_of(record["edid"]),
+              (std::vector<std::string>{"checksum_ok", "checksum", "expected_checksum", "hex", "decoded"}));
     EXPECT_EQ(record["edid"]["checksum_ok"], false);
+    EXPECT_EQ(record["edid"]["decoded"]["checksum_ok"], false);
     EXPECT_EQ(record["edid"]["hex"].get<std::string>().size(), 256u);
     EXPECT_TRUE(r.out.ends_with("}\n")) << r.out;
 }

@@ -343,3 +343,34 @@ TEST_F(ShellE2E, ShrunkWindowShowsANoticeUntilItIsLargeEnough) {
 }
 
 }  // namespace
+
+// EDID INFO in the real binary: the field under the cursor on the grid's bottom line, F2's
+// decoded view a page at a time, and Esc back to the grid.
+TEST_F(ShellE2E, EdidInfoNamesTheFieldAndF2ShowsTheBlockDecoded) {
+    auto s = start();
+    reach_main_screen(*s);
+    s->keys({"q", "d"});  // EDIT, then EDID INFO
+    ASSERT_TRUE(s->wait_for("Decode : F2")) << dump(*s);
+    s->keys({"Right"});   // one extended key passes both entry waits; the cursor on byte 0x00
+    ASSERT_TRUE(s->wait_for(" Header, 0x00-0x07 ")) << dump(*s);
+    EXPECT_EQ(cols(s->row(22), 12, 30), " Header, 0x00-0x07 ");
+    s->keys({"Down"});    // byte 0x10
+    ASSERT_TRUE(s->wait_for(" Week of manufacture, 0x10 ")) << dump(*s);
+
+    s->keys({"F2"});
+    ASSERT_TRUE(s->wait_for("EDID decoded: page 1 of ")) << dump(*s);
+    s->settle();
+    EXPECT_EQ(cols(s->row(4), 8, 27), " EDID decoded: page ");
+    if (models_) EXPECT_EQ(cols(s->row(5), 8, 19), "No problems.") << dump(*s);
+    s->keys({"PageDown"});
+    ASSERT_TRUE(s->wait_for("EDID decoded: page 2 of ")) << dump(*s);
+    s->keys({"Escape"});
+    ASSERT_TRUE(s->wait_gone("EDID decoded")) << dump(*s);
+    ASSERT_TRUE(s->wait_for(" Week of manufacture, 0x10 ")) << dump(*s);
+    EXPECT_EQ(cols(s->row(5), 7, 10), "EDID");  // the grid's corner label again
+
+    s->keys({"Escape"});
+    ASSERT_TRUE(s->wait_for("Don't save and Exit")) << dump(*s);
+    s->keys({"y"});
+    ASSERT_TRUE(s->wait_gone("Decode : F2")) << dump(*s);
+}

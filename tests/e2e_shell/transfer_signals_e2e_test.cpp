@@ -207,7 +207,8 @@ TEST_F(TransferSignalE2E, EdidWriteFinishesAllEightFramesThenEnds) {
     write_file("new.bin", edid);
     Image new_image = old_image;
     std::copy(edid.begin(), edid.end(), new_image.begin() + 768 + 128);
-    Child r = start({"edid", "write", (dir_ / "new.bin").string()});
+    // Bytes that are no EDID any more, written as they are: the signal is what this is about.
+    Child r = start({"edid", "write", "--force", (dir_ / "new.bin").string()});
     // The first EDID frame in place: the program is inside the EDID's eight frames.
     ASSERT_TRUE(wait_state([&](const Image& s) { return s[768 + 128 + 8] == new_image[768 + 128 + 8]; }));
     ASSERT_EQ(::kill(r.pid, SIGHUP), 0);
@@ -215,7 +216,7 @@ TEST_F(TransferSignalE2E, EdidWriteFinishesAllEightFramesThenEnds) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
     EXPECT_EQ(eeprom_of_state(text_of_file(dir_ / "st")), new_image) << "the EDID was left half new";
-    EXPECT_EQ(err(), "iicadj: interrupted: the EDID written and verified\n");
+    EXPECT_TRUE(err().ends_with("\niicadj: interrupted: the EDID written and verified\n")) << err();
 }
 
 }  // namespace

@@ -244,3 +244,124 @@ TEST_F(EdidInfoTest, EditedDemoBlockPassesAnIndependentChecker) {
     EXPECT_NE(report.find("EDID conformity: PASS"), std::string::npos) << report;
     EXPECT_NE(report.find("Made in: week 42"), std::string::npos) << report;
 }
+
+namespace {
+// Row `y` from column `x`, `n` cells, as text.
+std::string row_text(const KeyRead& s, int x, int y, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += static_cast<char>(s.at(x + i, y).ch);
+    return t;
+}
+constexpr int kBottomRow = 22, kLabelX = 12, kLabelEnd = 73;
+}  // namespace
+
+class EdidInfoViewTest : public EdidInfoTest {
+protected:
+    void load_demo() {
+        std::filesystem::copy_file(std::filesystem::path(IICADJ_DEMO_DIR) / "CRT17A.SFD", kModelFile,
+                                   std::filesystem::copy_options::overwrite_existing);
+        data_load(kModelFile);
+    }
+};
+
+// The field of the byte under the cursor is named on the grid's bottom line, in the line's
+// colours, and a shorter name after a longer one leaves the rest of the line as drawn.
+TEST_F(EdidInfoViewTest, TheFieldUnderTheCursorIsNamedOnTheBottomLine) {
+    load_demo();
+    type("ab");
+    press_n(keys::kRight, 12);  // reads[10]: byte 0x08, reads[14]: byte 0x0C
+    press_n(keys::kLeft, 4);    // reads[18]: byte 0x08 again
+    press({keys::kDown});       // reads[19]: byte 0x18
+    press_n(keys::kUp, 2);      // reads[21]: byte 0x78
+    press_n(keys::kRight, 7);   // reads[28]: byte 0x7F
+    press({keys::kEsc});
+    type("y");
+    run_editor();
+    const KeyRead& grid = keys_.reads[0];
+    const std::string bare = row_text(grid, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
+    const std::pair<std::size_t, std::string> cases[] = {
+        {2, " Header, 0x00-0x07 "},
+        {10, " Manufacturer ID, 0x08-0x09 "},
+        {14, " Serial number (32-bit), 0x0C-0x0F "},
+        {18, " Manufacturer ID, 0x08-0x09 "},
+        {19, " Features: DPMS, colour, preferred, 0x18 "},
+        {28, " Checksum, 0x7F "},
+    };
+    for (const auto& [read, label] : cases) {
+        SCOPED_TRACE(label);
+        const KeyRead& s = keys_.reads.at(read);
+        const std::string line = row_text(s, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
+        EXPECT_EQ(line.substr(0, label.size()), label);
+        EXPECT_EQ(line.substr(label.size()), bare.substr(label.size())) << "the rest of the line as drawn";
+        EXPECT_EQ(s.at(kLabelX, kBottomRow).attr, grid.at(kLabelX, kBottomRow).attr);
+    }
+    // The grid's corners and the cells either side of the label are the grid's own.
+    for (int x : {6, 11, 74, 75}) EXPECT_EQ(keys_.reads[14].at(x, kBottomRow), grid.at(x, kBottomRow)) << x;
+}
+
+// F2 shows the working copy decoded, problems first, a page at a time; Esc or F2 brings the
+// grid back as it was, with the cursor on the byte it was on.
+TEST_F(EdidInfoViewTest, F2ShowsTheDecodedBlockAPageAtATimeAndGoesBackToTheSameCursor) {
+    for (const KeyCode back : {keys::kEsc, keys::fkey(2)}) {
+        SCOPED_TRACE(back == keys::kEsc ? "Esc" : "F2");
+        fill_record();
+        load_demo();
+        type("ab");
+        press({keys::kDown, keys::kEnter});
+        type("2a\r");                        // byte 0x10, the week: 42
+        press({keys::fkey(2)});              // the view, page 1
+        press({keys::kPgUp, keys::kPgDn});   // nothing before page 1; then page 2
+        press({keys::kDown, keys::kUp});     // page 3, back to page 2
+        press({back});
+        press({keys::kEnter});
+        type("0c\r");                        // where the cursor is: byte 0x10 still
+        press({keys::kF10});
+        keys_.reads.clear();
+        run_editor();
+        // reads: 2 waits, Down, Enter, '2', 'a', Enter, F2 | PgUp PgDn Down Up back | Enter ...
+        const KeyRead& before = keys_.reads.at(7);
+        const KeyRead& page1 = keys_.reads.at(8);
+        const KeyRead& still1 = keys_.reads.at(9);
+        const KeyRead& page2 = keys_.reads.at(10);
+        const KeyRead& page3 = keys_.reads.at(11);
+        const KeyRead& again2 = keys_.reads.at(12);
+        const KeyRead& after = keys_.reads.at(13);
+        EXPECT_EQ(row_text(page1, 8, 4, 27), " EDID decoded: page 1 of 4 ");
+        EXPECT_EQ(row_text(page1, 8, 5, 12), "No problems.");
+        std::string all;
+        for (const KeyRead* s : {&page1, &page2, &page3})
+            for (int y = 5; y <= 21; ++y) all += row_text(*s, 8, y, 66) + "\n";
+        EXPECT_NE(all.find("Made in: week 42 of"), std::string::npos) << all;
+        EXPECT_NE(all.find("Established Timings I & II:"), std::string::npos) << all;
+        EXPECT_EQ(row_text(still1, 8, 4, 27), row_text(page1, 8, 4, 27));
+        EXPECT_EQ(row_text(page2, 8, 4, 27), " EDID decoded: page 2 of 4 ");
+        EXPECT_EQ(row_text(page3, 8, 4, 27), " EDID decoded: page 3 of 4 ");
+        EXPECT_EQ(row_text(again2, 8, 5, 66), row_text(page2, 8, 5, 66));
+        EXPECT_EQ(page1.at(8, 5).attr, 0x1F);
+        for (int y = 4; y <= 22; ++y)
+            EXPECT_EQ(row_text(after, 6, y, 70), row_text(before, 6, y, 70)) << "row " << y;
+        EXPECT_EQ(after.at(byte_x(0x10), byte_y(0x10)).attr, 0x2F) << "the cursor where it was";
+        EXPECT_EQ(FDATA.DDC_Data.DATA[0x10], 0x0C);
+        EXPECT_EQ(checksum_of(edid()), FDATA.DDC_Data.DATA[127]);
+    }
+}
+
+// A block with errors shows them first, in the problem colour.
+TEST_F(EdidInfoViewTest, F2ShowsABrokenBlocksErrorsFirst) {
+    press({keys::kRight, keys::fkey(2), keys::kEsc, keys::kEsc});
+    type("y");
+    run_editor();
+    const KeyRead& view = keys_.reads.at(2);  // taken as the view waits for Esc
+    EXPECT_EQ(row_text(view, 8, 5, 18), "ERROR No EDID head");
+    EXPECT_EQ(view.at(8, 5).attr, 0x1E);
+}
+
+// The view and the label are gone when the editor ends: every cell as it was.
+TEST_F(EdidInfoViewTest, LeavingAfterTheViewPutsBackEveryCell) {
+    load_demo();
+    fill_screen();
+    const auto before = g_screen.cells;
+    press({keys::kRight, keys::kDown, keys::fkey(2), keys::kPgDn, keys::kEsc, keys::kF10});
+    run_editor();
+    EXPECT_EQ(g_screen.cells, before);
+}

@@ -27,6 +27,9 @@ const std::vector<Line>& help_lines() {
         {4, {{7, "Next Menu : "}, {55, "Quit : "}}, {{19, "Arrow or Space"}, {62, "Esc key "}}},
         {7, {{3, "Don't save & Exit : "}, {33, "Edit : "}, {54, "Save & Exit : "}},
          {{22, " ESC key"}, {40, "Enter key"}, {68, "F10 key"}}},
+        // EDID INFO's line: line 7 with F2, the decoded view, among the keys.
+        {14, {{3, "Don't save & Exit : "}, {29, "Edit : "}, {44, "Decode : "}, {58, "Save & Exit : "}},
+         {{23, "ESC"}, {36, "Enter"}, {53, "F2"}, {72, "F10"}}},
         {9, {{4, "Select : "}, {35, "Action : "}, {60, "Quit : "}}, {{13, "<-.-> Key"}, {44, "Enter"}, {67, "Esc"}}},
         {10, {{4, "MENU Move :"}, {56, "MENU Select :"}}, {{17, "Arrow or Space"}, {70, "Enter"}}},
         {11, {{4, "MENU Move :"}, {37, "MENU Select :"}, {66, "Quit :"}},
@@ -83,7 +86,7 @@ TEST_F(ShellTest, EveryHelpLineHasItsTextsColumnsAndColours) {
 }
 
 TEST_F(ShellTest, UnknownHelpNumberLeavesTheStripClearedInTheForegroundThatWasCurrent) {
-    for (int number : {0, 5, 6, 8, 14, -1, 300}) {
+    for (int number : {0, 5, 6, 8, 15, -1, 300}) {
         SCOPED_TRACE(number);
         draw_help_box();
         set_attr(0x9E);  // blink bit and background go, foreground stays

@@ -172,7 +172,7 @@ TEST_F(StateFileTest, ProcessesSharingTheFileLoseNothing) {
     Eeprom eeprom = SimMonitor::factory_eeprom();
     constexpr std::size_t kEdidAt = 3 * sim::kBlockSize + 0x80;
     std::string edid(eeprom.begin() + kEdidAt, eeprom.begin() + kEdidAt + 128);
-    edid[0x12] = static_cast<char>(edid[0x12] + 1);
+    edid[0x0C] = static_cast<char>(edid[0x0C] + 1);  // another serial number, still a valid block
     edid[127] = static_cast<char>(edid[127] - 1);  // the sum stays 0
     write(at("edid.bin"), edid);
     write(at("a8.bin"), std::string(sim::kBlockSize, '\x5A'));

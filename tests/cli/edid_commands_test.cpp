@@ -1,0 +1,217 @@
+// The EDID commands: edid decode from each source, model set-edid, and the checks edid
+// write and model import-edid make before a block goes anywhere.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_fixture.h"
+#include "model/sfd.h"
+#include "sim/monitor.h"
+#include "sim/monitor_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr auto kEdidAt = static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data));
+constexpr std::size_t kEdidInEeprom = 0x380;  // block AE from 0x80
+
+Bytes fixed_checksum(Bytes b) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 127; ++i) sum += b[i];
+    b[127] = static_cast<std::uint8_t>(-sum);
+    return b;
+}
+
+class EdidCommands : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        fs::copy_file(fs::path(IICADJ_DEMO_DIR) / "CRT17A.SFD", "M.SFD");
+        const Bytes record = read_bytes("M.SFD");
+        demo_ = Bytes(record.begin() + kEdidAt, record.begin() + kEdidAt + 128);
+        write_bytes("demo.bin", demo_);
+        SimMonitor m;  // its EEPROM all 0x5A, its EDID the demo model's
+        std::fill(m.eeprom().begin(), m.eeprom().end(), 0x5A);
+        std::copy(demo_.begin(), demo_.end(), m.eeprom().begin() + kEdidInEeprom);
+        ASSERT_TRUE(save_monitor_state("monitor.state", m));
+    }
+    RunResult on_monitor(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--monitor-state", "monitor.state"});
+        return run_sim(args);
+    }
+    Bytes monitor_eeprom() {
+        SimMonitor m;
+        std::string error;
+        EXPECT_TRUE(load_monitor_state("monitor.state", m, error)) << error;
+        return Bytes(m.eeprom().begin(), m.eeprom().end());
+    }
+    // The demo block with one change, its checksum made right.
+    Bytes broken(std::size_t at, std::uint8_t value) const {
+        Bytes b = demo_;
+        b[at] = value;
+        return fixed_checksum(b);
+    }
+    Bytes version_2_0() const {
+        Bytes b = demo_;
+        b[0x12] = 2;
+        b[0x13] = 0;
+        return fixed_checksum(b);
+    }
+    Bytes demo_;
+};
+
+// The same block decodes alike from a raw file, a model file, standard input and the monitor.
+TEST_F(EdidCommands, DecodeReadsEverySourceAlike) {
+    const RunResult raw = run_args({"edid", "decode", "--json", "demo.bin"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const Json j = Json::parse(raw.out);
+    EXPECT_EQ(j["version"], "1.3");
+    EXPECT_EQ(j["name"], "IICADJ 17A");
+    EXPECT_EQ(j["problems"], Json::array());
+    EXPECT_EQ(run_args({"edid", "decode", "--json", "M.SFD"}).out, raw.out);
+    EXPECT_EQ(on_monitor({"edid", "decode", "--json"}).out, raw.out);
+    const std::string cmd = std::string(IICADJ_BINARY) + " edid decode --json - <demo.bin >piped.txt 2>&1";
+    const int piped = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(piped), 0);
+    EXPECT_EQ(read_text("piped.txt"), raw.out);
+
+    const RunResult text = run_args({"edid", "decode", "demo.bin"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.starts_with("Block 0, Base EDID:\n")) << text.out;
+    EXPECT_TRUE(text.out.ends_with("\nNo problems.\n")) << text.out;
+}
+
+// An error is status 1 with the problem named; a warning alone is still 0; a file of the
+// wrong size, a missing one, or no monitor is 2, 2 and 1.
+TEST_F(EdidCommands, DecodeStatusFollowsTheChecks) {
+    struct Case {
+        const char* name;
+        Bytes block;
+        int status;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no header", broken(0, 0x01), 1, "No EDID header"},
+        {"bad checksum", [&] { Bytes b = demo_; b[127] ^= 1; return b; }(), 1, "Checksum is 0x"},
+        {"version 2.0", version_2_0(), 1, "Version 2.0"},
+        {"a 10 kHz clock", [&] { Bytes b = demo_; b[0x36] = 1; b[0x37] = 0; return fixed_checksum(b); }(), 1,
+         "under 10 MHz"},
+        {"week 60", broken(0x10, 60), 0, "Week 60 of manufacture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes("case.bin", c.block);
+        const RunResult r = run_args({"edid", "decode", "--json", "case.bin"});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
+        EXPECT_NO_THROW((void)Json::parse(r.out));
+    }
+    write_bytes("short.bin", Bytes(127, 0));
+    EXPECT_EQ(run_args({"edid", "decode", "short.bin"}).status, 2);
+    EXPECT_EQ(run_args({"edid", "decode", "missing.bin"}).status, 2);
+    EXPECT_EQ(on_monitor({"--sim-fault", "absent", "edid", "decode"}).status, 1);
+}
+
+// A headerless, a 2.0 and an erroneous block never reach the monitor or the model; --force
+// lets them through; a wrong checksum alone is fixed as before.
+TEST_F(EdidCommands, WriteAndImportRefuseWhatTheChecksReject) {
+    const std::pair<const char*, Bytes> refused[] = {
+        {"No EDID header", broken(3, 0x00)},
+        {"Version 2.0", version_2_0()},
+        {"under 10 MHz", [&] { Bytes b = demo_; b[0x36] = 1; b[0x37] = 0; return fixed_checksum(b); }()},
+    };
+    const Bytes eeprom = monitor_eeprom();
+    const Bytes model = read_bytes("M.SFD");
+    for (const auto& [why, block] : refused) {
+        SCOPED_TRACE(why);
+        write_bytes("bad.bin", block);
+        RunResult r = on_monitor({"--trace", "bus.vcd", "edid", "write", "bad.bin"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        EXPECT_EQ(monitor_eeprom(), eeprom);
+        // Nothing went on the bus: neither line ever went low.
+        const std::string trace = read_text("bus.vcd");
+        EXPECT_NE(trace.find("$enddefinitions"), std::string::npos);
+        EXPECT_EQ(trace.find("\n0!"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("\n0\""), std::string::npos) << trace;
+        r = run_args({"model", "import-edid", "M.SFD", "bad.bin"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_EQ(read_bytes("M.SFD"), model);
+    }
+    write_bytes("bad.bin", broken(3, 0x00));
+    RunResult r = on_monitor({"edid", "write", "--force", "bad.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes written = monitor_eeprom();
+    EXPECT_EQ(Bytes(written.begin() + kEdidInEeprom, written.begin() + kEdidInEeprom + 128), broken(3, 0x00));
+    r = run_args({"model", "import-edid", "--force", "M.SFD", "bad.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes imported = read_bytes("M.SFD");
+    EXPECT_EQ(Bytes(imported.begin() + kEdidAt, imported.begin() + kEdidAt + 128), broken(3, 0x00));
+}
+
+// The line's fields set in the model, read back by edid-decode; what does not fit changes
+// nothing.
+TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
+    RunResult r = run_args({"model", "set-edid", "M.SFD", "--serial", "17001234", "--serial-text", "17A-001234",
+                            "--made", "2026-19", "--name", "LINE 17", "--product", "4660"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // no problems left
+    r = run_args({"model", "export-edid", "M.SFD", "set.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::system("command -v edid-decode >/dev/null 2>&1") != 0) GTEST_SKIP() << "edid-decode is not installed";
+    ASSERT_EQ(std::system("timeout 10 edid-decode -c set.bin >report.txt 2>&1"), 0) << read_text("report.txt");
+    const std::string report = read_text("report.txt");
+    for (const char* want : {"Serial Number: 17001234", "Display Product Serial Number: '17A-001234'",
+                             "Made in: week 19 of 2026", "Display Product Name: 'LINE 17'", "Model: 4660",
+                             "EDID conformity: PASS"})
+        EXPECT_NE(report.find(want), std::string::npos) << want << "\n" << report;
+
+    const Bytes before = read_bytes("M.SFD");
+    const std::vector<std::vector<std::string>> refused = {
+        {"--name", "FOURTEEN CHARS"},
+        {"--made", "1989-10"},
+        {"--made", "2026-55"},
+        {"--made", "2026"},
+        {"--model-year", "2010"},  // a 1.3 block has no model year
+        {"--made", "2026-01", "--model-year", "2026"},
+        {"--serial", "4294967296"},
+        {"--product", "65536"},
+        {"--serial", "12", "--name", "FOURTEEN CHARS"},  // all or nothing
+        {},
+    };
+    for (const auto& options : refused) {
+        std::vector<std::string> args{"model", "set-edid", "M.SFD"};
+        args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(options.empty() ? "no field" : options[0] + " " + options[1]);
+        r = run_args(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(read_bytes("M.SFD"), before);
+    }
+}
+
+// model show: the decoded block and its problems after the record.
+TEST_F(EdidCommands, ModelShowDecodesTheEdid) {
+    const RunResult r = run_args({"model", "show", "M.SFD"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nEDID:\nBlock 0, Base EDID:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Display Product Name: 'IICADJ 17A'"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nNo problems.\n")) << r.out;
+    const Json j = Json::parse(run_args({"model", "show", "--json", "M.SFD"}).out);
+    EXPECT_EQ(j["edid"]["decoded"], Json::parse(run_args({"edid", "decode", "--json", "demo.bin"}).out));
+}
+
+}  // namespace
