@@ -11,6 +11,7 @@
 #include "app/bus_kinds.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
+#include "bus/waits.h"
 #include "platform/hw/bus_problem.h"
 #include "platform/hw/port_registers.h"
 #include "platform/hw/vcd_trace.h"
@@ -75,6 +76,9 @@ void PortSetup::finish_at_exit() {
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     set_bus_silence_reason("");  // a new set-up: nothing is known of this bus yet
+    // A slow monitor's knobs hold for every frame of the run, the screens' and the commands'.
+    set_wait_factor(opts.wait_factor);
+    set_frame_tries(opts.tries == 0 ? 1 : opts.tries);
     if (!opts.trace.empty()) {
         if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
         s.wiring.trace = &s.trace;

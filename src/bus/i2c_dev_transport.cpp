@@ -5,11 +5,11 @@
 #include "bus/frames.h"
 #include "bus/address.h"
 #include "bus/presence.h"
+#include "bus/waits.h"
 #include "platform/os/clock.h"
 #include "platform/hw/i2c_dev.h"
 
 namespace {
-constexpr unsigned kSettleMs = 5;
 constexpr std::uint8_t kReleasedLine = 0xFF;  // what a byte that never came reads as
 constexpr std::size_t kFrameBytes = 32;
 }  // namespace
@@ -21,7 +21,7 @@ int I2cDevTransport::send(const std::uint8_t* bytes, std::size_t count) {
 
 int I2cDevTransport::presence_chk() {
     last_error_ = device_.probe(kDisplayAddress);
-    delay_ms(kSettleMs);
+    protocol_wait(ProtocolWait::Settle);
     return last_error_ == 0 ? 0 : 1;
 }
 
@@ -31,7 +31,7 @@ int I2cDevTransport::set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) checksum ^= bytes[i];
     bytes.back() = checksum;
     const int err = send(bytes.data(), bytes.size());
-    delay_ms(kSettleMs);
+    protocol_wait(ProtocolWait::Settle);
     return err == 0 ? 1 : 0;
 }
 

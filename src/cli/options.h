@@ -24,6 +24,8 @@ struct AppOptions {
     std::vector<std::string> dirs;          // -C DIR, --dir DIR: entered in turn before any file is opened
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
+    double wait_factor = 1.0;               // --wait-factor X: every protocol wait X times as long
+    int tries = 0;                          // --tries N: a refused frame sent up to N times; 0: not given
 
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
@@ -36,11 +38,14 @@ struct AppOptions {
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
+inline constexpr double kMaxWaitFactorOption = 10.0;
+inline constexpr int kMaxTriesOption = 10;
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+inline constexpr int kExitBus = 3;     // the bus could not be used (no device, no permission, held)
 
 // Returns -1 to go on; otherwise the exit status (0 after --help/--version, 2 on a bad
 // option or command, after one line on stderr and a pointer to --help).

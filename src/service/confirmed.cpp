@@ -1,6 +1,7 @@
 // The five confirmed commands: one Set-VCP frame each, sent only after 'Y'.
 #include <cstdint>
 
+#include "bus/waits.h"
 #include "bus/frames.h"
 #include "shell/screen/bus_wait.h"
 #include "platform/os/clock.h"
@@ -18,9 +19,9 @@ enum class Sending {
 
 // What follows the frame: a settling wait, a result line that stays for a second wait.
 struct AfterFrame {
-    unsigned settle_ms;
+    ProtocolWait settle;
     PlacedText result;
-    unsigned show_ms;
+    ProtocolWait show;
 };
 
 struct ConfirmedCommand {
@@ -58,7 +59,7 @@ constexpr ConfirmedCommand kDegauss{
      {25, 13, " Do you want to DEGAUSS tube ?"},
      {{{18, 16, " 'Y' KEY: Your monotor will be degussed !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0x00, Sending::Once, true, {30, {24, 19, " Your Monitor was degaussed !"}, 500}};
+    0x00, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " Your Monitor was degaussed !"}, ProtocolWait::ResultShow}};
 
 constexpr ConfirmedCommand kElapsedTime{
     {{17, 10, 63, 20},
@@ -67,7 +68,7 @@ constexpr ConfirmedCommand kElapsedTime{
      {25, 13, "Do you want to initialize time?"},
      {{{18, 16, " 'Y' KEY: CDT elapsed time will be zero!!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE9, Sending::Once, true, {30, {24, 19, " CDT elapsed time was initialized!"}, 500}};
+    0xE9, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " CDT elapsed time was initialized!"}, ProtocolWait::ResultShow}};
 
 constexpr ConfirmedCommand kEepromClear{
     {{17, 10, 63, 20},
@@ -76,7 +77,8 @@ constexpr ConfirmedCommand kEepromClear{
      {25, 13, " Do you want to clear EEPROM ?"},
      {{{21, 16, " 'Y' KEY:All EEPROM will be erased !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE4, Sending::UntilAcknowledged, true, {100, {24, 19, " All data in EEPROM are erased !!!!"}, 100}};
+    0xE4, Sending::UntilAcknowledged, true, {ProtocolWait::ServiceSettle, {24, 19, " All data in EEPROM are erased !!!!"},
+     ProtocolWait::ServiceSettle}};
 
 // Shown in place of the result line when the monitor did not take the frame.
 constexpr const char* kNoAnswer = " The monitor did not answer !";
@@ -102,12 +104,12 @@ void run_confirmed(const ConfirmedCommand& cmd) {
         if (key == service_keys::kYes) {
             const Sent sent = presence_wait() ? send_frame(cmd) : Sent::GaveUp;
             if (sent != Sent::GaveUp && cmd.has_after) {
-                delay_ms(cmd.after.settle_ms);
+                protocol_wait(cmd.after.settle);
                 PlacedText line = cmd.after.result;
                 // A refused frame changed nothing in the monitor: say so, never the success text.
                 if (sent == Sent::Refused) line.text = kNoAnswer;
                 write_at(line, service_colours::kResultAttr);
-                delay_ms(cmd.after.show_ms);
+                protocol_wait(cmd.after.show);
             }
             break;
         }

@@ -1,6 +1,7 @@
 // EEPROM initialisation: one block or all four filled with 0xFF, sixteen bytes a frame.
 #include <cstdint>
 
+#include "bus/waits.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
 #include "platform/os/clock.h"
@@ -20,16 +21,18 @@ constexpr ServiceWindow kInitWindow{
     {16, 8, 63, 20}};
 
 constexpr std::uint8_t kErased = 0xFF;
-constexpr unsigned kWriteSettleMs = 50;
 
 void init_block(int n) {
     const std::uint8_t block = eeprom_block(n);
     for (int address = 0; address < kEepromBlockSize; address += kMemoryWriteChunk) {
-        MemoryFrame frame;
-        open_memory_write(frame, block, static_cast<std::uint8_t>(address), kMemoryWriteChunk);
-        for (int i = 0; i < kMemoryWriteChunk; ++i) frame.send(kErased);
-        frame.end();
-        delay_ms(kWriteSettleMs);
+        send_with_tries([&] {
+            MemoryFrame frame;
+            int refused = open_memory_write(frame, block, static_cast<std::uint8_t>(address), kMemoryWriteChunk);
+            for (int i = 0; i < kMemoryWriteChunk; ++i) refused += frame.send(kErased);
+            refused += frame.end();
+            protocol_wait(ProtocolWait::WriteSettle);
+            return refused;
+        });
     }
 }
 
