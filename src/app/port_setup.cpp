@@ -30,11 +30,13 @@ void setup_failed(const std::string& why) {
     std::exit(kSetupFailed);
 }
 
-void report_silent_bus(const AppOptions& opts, const BusProblem& why) {
-    std::fprintf(stderr, "iicadj: %s\n", why.line().c_str());
-    std::fflush(stderr);
+void report_silent_bus(const AppOptions& opts, BusWiring& wiring, const BusProblem& why) {
+    wiring.unusable = why.line();
     set_bus_silence_reason(why.what);
-    if (opts.command.empty() && ::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
+    if (!opts.command.empty()) return;  // the command says it, and stops there
+    std::fprintf(stderr, "iicadj: the bus cannot be used: %s\n", why.line().c_str());
+    std::fflush(stderr);
+    if (::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
 }
 
 void BusWiring::let_go() {
@@ -98,6 +100,7 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
 }
 
 bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
+const std::string& PortSetup::unusable() const { return impl_->wiring.unusable; }
 
 int PortSetup::finish() {
     impl_->finish();

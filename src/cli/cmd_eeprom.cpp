@@ -13,6 +13,7 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "bus/memory_frame.h"
+#include "bus/transport.h"
 #include "eeprom/transfer.h"
 #include "model/edid_block.h"
 #include "model/names.h"
@@ -86,7 +87,10 @@ bool read_blocks(const Blocks& blocks, std::vector<std::uint8_t>& image, Progres
     return true;
 }
 
-int no_display(CommandIo& io) { return command_error(io, kExitFailed, "no display answers on the bus"); }
+int no_display(CommandIo& io) { return bus_failure(io, "no display answers on the bus"); }
+
+constexpr std::array<std::uint8_t, 8> kEdidHeader{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr std::uint8_t kErasedByte = 0xFF;
 
 // Lists each byte that read back different: "AE:85 wrote 12 read ED". Returns their count.
 int report_differences(CommandIo& io, const Blocks& blocks, std::size_t first_offset,
@@ -118,7 +122,7 @@ int cmd_eeprom_dump(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
 
     Progress progress{io, static_cast<int>(blocks.list.size()) * kReadsPerBlock};
     std::vector<std::uint8_t> image;
-    if (!read_blocks(blocks, image, progress, why)) return command_error(io, kExitFailed, why);
+    if (!read_blocks(blocks, image, progress, why)) return bus_failure(io, why);
     command_progress_done(io);
     if (format == "bin") return emit_bytes(opts, io, image);
     std::string text;
@@ -142,7 +146,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
     std::vector<std::uint8_t> first, second;
     if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))
-        return command_error(io, kExitFailed, why);
+        return bus_failure(io, why);
     command_progress_done(io);
     int differ = 0;
     std::size_t first_at = 0;
@@ -161,6 +165,9 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     // An image sent to standard output is all that goes there; the note then goes to stderr.
     std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
                  file == "-" ? "standard output" : file.c_str());
+    // An erased EEPROM is a true backup, but the same bytes come from a bus nobody drives.
+    if (std::all_of(first.begin(), first.end(), [](std::uint8_t b) { return b == kErasedByte; }))
+        std::fprintf(io.err, "iicadj: note: every byte is FF: the EEPROM is erased\n");
     return kExitOk;
 }
 
@@ -176,15 +183,27 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
 
     Progress progress{io, static_cast<int>(blocks.list.size()) * (kEepromBlockSize / kMemoryWriteChunk + kReadsPerBlock)};
     int refused = 0;
+    const int frames = static_cast<int>(blocks.list.size()) * (kEepromBlockSize / kMemoryWriteChunk);
+    int written = 0;
     for (std::size_t k = 0; k < blocks.list.size(); ++k) {
         const auto part = std::span<const std::uint8_t>(image).subspan(k * kEepromBlockSize, kEepromBlockSize);
         for (std::size_t at = 0; at < kEepromBlockSize; at += kMemoryWriteChunk) {
             progress.step("writing " + hex2(blocks.list[k]) + ":" + hex2(static_cast<unsigned>(at)));
             refused += write_eeprom(blocks.list[k], static_cast<std::uint8_t>(at), part.subspan(at, kMemoryWriteChunk));
+            // An adapter that went away takes no more frames: say how many never went out.
+            if (const BusFault fault = bus_fault(); fault.unusable()) {
+                const std::string left = std::to_string(frames - written) + " frames not written";
+                return command_error(io, kExitBus,
+                                     BusProblem{fault.problem.what + " (" + left + ")", fault.problem.remedy}.line());
+            }
+            ++written;
         }
     }
     std::vector<std::uint8_t> back;
-    if (!read_blocks(blocks, back, progress, why)) return command_error(io, kExitFailed, why + "; nothing verified");
+    if (!read_blocks(blocks, back, progress, why)) {
+        if (bus_fault().any()) return bus_failure(io, why);
+        return command_error(io, kExitFailed, why + "; nothing verified");
+    }
     command_progress_done(io);
     const int differ = report_differences(io, blocks, 0, image, back);
     if (differ != 0) {
@@ -202,7 +221,9 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     if (!wait_for_display()) return no_display(io);
     Edid edid{};
     if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)
-        return command_error(io, kExitFailed, "the display did not answer the read of the EDID");
+        return bus_failure(io, "the display did not answer the read of the EDID");
+    if (!std::equal(kEdidHeader.begin(), kEdidHeader.end(), edid.begin()))
+        std::fprintf(io.err, "iicadj: warning: the EDID's header is not 00 FF FF FF FF FF FF 00\n");
     if (!edid_checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
     if (opts.output.empty() && is_terminal(io.out)) {
         const std::string text = hex_grid(edid, kEdidOffset);
@@ -238,6 +259,7 @@ int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     Edid back{};
     const int mismatches = write_and_verify_edid(edid, back);
     command_progress_done(io);
+    if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};
         report_differences(io, blocks, kEdidOffset, edid, back);

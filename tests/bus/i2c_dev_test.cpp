@@ -88,7 +88,9 @@ TEST_F(I2cDevTest, EveryFrameKindReachesTheMonitorAsFromTheLineMaster) {
     EXPECT_EQ(by_adapter.read, by_lines.read);
     EXPECT_EQ(sim().vcp(0x10), 0x42);
     EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x80, 3), (Bytes{0xA0, 0xA1, 0xA2}));
-    EXPECT_EQ(i2c.kernel().log().rdwr_calls, 5);  // one message a frame
+    // One message a frame, and after the answered presence check one to an address no device
+    // uses, which must stay silent (a held data line would answer it too).
+    EXPECT_EQ(i2c.kernel().log().rdwr_calls, 6);
     EXPECT_TRUE(sim().lines_released());
 }
 
@@ -111,14 +113,20 @@ TEST_F(I2cDevTest, DecodedWireIsTheSameFromBothMasters) {
     const DecodedBus adapter = decoded(true, "adapter.vcd");
     ASSERT_TRUE(lines.ok) << lines.error;
     ASSERT_TRUE(adapter.ok) << adapter.error;
-    ASSERT_EQ(adapter.transfers.size(), 5u);  // presence check, three frames, one read
-    ASSERT_EQ(adapter.transfers.size(), lines.transfers.size());
+    // The adapter adds one transfer: right after the answered presence check, the address no
+    // device uses (0xFE on the wire), not acknowledged.
+    ASSERT_EQ(adapter.transfers.size(), 6u);  // presence check, the unused address, three frames, one read
+    EXPECT_EQ(adapter.transfers[1].address, 0xFE);
+    EXPECT_FALSE(adapter.transfers[1].address_ack);
+    auto same_as_lines = adapter.transfers;
+    same_as_lines.erase(same_as_lines.begin() + 1);
+    ASSERT_EQ(same_as_lines.size(), lines.transfers.size());
     for (std::size_t i = 0; i < lines.transfers.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(adapter.transfers[i].address, lines.transfers[i].address);
-        EXPECT_EQ(adapter.transfers[i].address_ack, lines.transfers[i].address_ack);
-        EXPECT_EQ(adapter.transfers[i].bytes, lines.transfers[i].bytes);
-        EXPECT_EQ(adapter.transfers[i].acks, lines.transfers[i].acks);
+        EXPECT_EQ(same_as_lines[i].address, lines.transfers[i].address);
+        EXPECT_EQ(same_as_lines[i].address_ack, lines.transfers[i].address_ack);
+        EXPECT_EQ(same_as_lines[i].bytes, lines.transfers[i].bytes);
+        EXPECT_EQ(same_as_lines[i].acks, lines.transfers[i].acks);
     }
 }
 

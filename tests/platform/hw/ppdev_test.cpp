@@ -109,11 +109,11 @@ TEST_F(PpdevTest, APortThatCannotBeHadSaysWhyAndWhatToDo) {
          "/dev/parport0 is held by another program: free the port (a print job, the i2c-parport driver, another "
          "iicadj) and start again"},
         {"no module", 0, false, "/dev/parport1",
-         "/dev/parport1 does not exist: load the ppdev module (sudo modprobe ppdev parport_pc)"},
+         "/dev/parport1 does not exist: load the printer-port modules (sudo modprobe -a parport_pc ppdev)"},
         {"permission", EACCES, false, "/dev/parport0",
          "/dev/parport0: permission denied: join the group lp (sudo usermod -aG lp $USER, then log in again)"},
         {"no hardware", ENXIO, false, "/dev/parport0",
-         "/dev/parport0: no printer port behind it: no port hardware, or load parport_pc"},
+         "/dev/parport0: no printer port behind it: no port hardware, or load its driver (sudo modprobe parport_pc)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
