@@ -70,6 +70,9 @@ void print_probe_json(std::FILE* out, const ProbeResult& p) {
 
 int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     const ProbeResult p = probe_bus(opts, io.bus);
+    // A bus that cannot be used any more (an adapter gone, a driver on the address) stops
+    // here with its one line, as every command does.
+    if (p.unusable) return bus_failure(io, "");
     if (opts.json)
         print_probe_json(io.out, p);
     else
