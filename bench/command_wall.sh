@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Wall time of `eeprom backup` and `eeprom restore` on the simulated monitor, over the
+# Wall time of `eeprom backup` and `eeprom restore` on the simulated monitor, with and
+# without --wait-factor and --tries, over the
 # millisecond waits their sequences hold, and the Delay units each sends (read from a trace,
 # where simulated time moves one microsecond per Delay and by the program's waits only).
 # With the Delay units at the standard-mode 4 us, the same sequence on a printer port takes
@@ -41,10 +42,14 @@ report() {
     "$bin" --simulate --trace "${name// /-}.vcd" "$@" >/dev/null
     units=$(($(last_change_us "${name// /-}.vcd") - idle_gap_us - waits_ms * 1000))
     awk -v n="$name" -v w="$wall_us" -v ms="$waits_ms" -v u="$units" 'BEGIN {
-        printf "%-15s wall %.1f ms over waits %d ms = %.4f; %d Delay units;", n, w / 1000, ms, w / 1000 / ms, u
+        printf "%-34s wall %.1f ms over waits %d ms = %.4f; %d Delay units;", n, w / 1000, ms, w / 1000 / ms, u
         printf " printer port at 4 us a unit: %.1f ms = %.3f x the waits\n", ms + u * 0.004, (ms + u * 0.004) / ms
     }'
 }
 
 report "eeprom backup" "$backup_waits_ms" eeprom backup out.bin
 report "eeprom restore" "$restore_waits_ms" eeprom restore image.bin
+# A slow monitor's knobs: every wait twice as long, refused frames sent up to three times
+# (none is refused here, so the waits are exactly doubled).
+report "eeprom backup --wait-factor 2 --tries 3" "$((2 * backup_waits_ms))" --wait-factor 2 --tries 3 eeprom backup out.bin
+report "eeprom restore --wait-factor 2 --tries 3" "$((2 * restore_waits_ms))" --wait-factor 2 --tries 3 eeprom restore image.bin

@@ -1,3 +1,4 @@
+#include "bus/waits.h"
 #include "adjust/procedure.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ void draw_item(const AdjScreen& s, int position, std::uint8_t attr) {
 void send_value() {
     const auto item = static_cast<std::size_t>(adjno);
     set_vcp(FDATA.ADJ_Data[0][item], static_cast<std::uint8_t>(adjdat[item] & 0xFF));
-    delay_ms(kValueFrameWaitMs);
+    protocol_wait(ProtocolWait::ValueFrame);
 }
 
 void draw_screen(const AdjScreen& s) {

@@ -8,7 +8,6 @@ inline constexpr int kColourNumberCode = 0xEB;
 inline constexpr int kAdjustConfirmCode = 0xEC;
 
 // Pauses, in milliseconds.
-inline constexpr unsigned kValueFrameWaitMs = 30;  // after each value frame
 
 enum class SendRule {
     BeforeKey,      // every pass sends the selected value, then reads a key

@@ -9,7 +9,7 @@ void open_i2c_adapter(const AppOptions& opts, BusWiring& wiring) {
     if (wiring.trace != nullptr)
         std::fprintf(stderr, "iicadj: --trace records the printer-port lines; an I2C adapter has none to record\n");
     auto& adapter = wiring.keep<I2cDevice>();
-    if (!adapter.open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, adapter.problem());
+    if (!adapter.open(i2c_device_path(opts.i2c_device))) report_silent_bus(opts, wiring, adapter.problem());
     wiring.transport = &wiring.keep<I2cDevTransport>(adapter);
     wiring.port_lines = false;
     wiring.at_finish.push_back([&adapter] {

@@ -10,7 +10,7 @@ PpdevPort* open_port(const AppOptions& opts, BusWiring& wiring) {
     auto& port = wiring.keep<PpdevPort>(opts.port, bus_unit_ns(opts.bus_khz));
     wiring.transport = &line_transport();
     if (!port.is_open()) {
-        report_silent_bus(opts, port.problem());
+        report_silent_bus(opts, wiring, port.problem());
         return nullptr;
     }
     wiring.port = &port;

@@ -63,7 +63,7 @@ void open_simulated_adapter(const AppOptions& opts, BusWiring& wiring) {
     kernel.add(SimAdapter{.path = path, .on_port_backend = true});
     set_syscalls(&kernel);
     auto& adapter = wiring.keep<I2cDevice>();
-    if (!adapter.open(path)) report_silent_bus(opts, adapter.problem());
+    if (!adapter.open(path)) report_silent_bus(opts, wiring, adapter.problem());
     wiring.transport = &wiring.keep<I2cDevTransport>(adapter);
     wiring.port_lines = false;
     wiring.at_finish.push_back([&adapter] {

@@ -22,6 +22,8 @@ struct BusWiring {
     // Run at the end, newest first: each returns a status at least kFileNotWrittenStatus
     // when a file it was to keep (the monitor state) could not be written, else 0.
     std::vector<std::function<int()>> at_finish;
+    // Why the bus cannot be used, with the remedy, in one line; empty: it can.
+    std::string unusable;
 
     template <typename T, typename... Args>
     T& keep(Args&&... args) {
@@ -35,9 +37,10 @@ private:
     std::vector<std::shared_ptr<void>> owned_;
 };
 
-// A bus that cannot be had: said on stderr, before the screen starts, and kept for the
-// notice the screens show while they wait for an answer. The run goes on with a silent bus.
+// A bus that cannot be had: kept for the notice the screens show while they wait for an
+// answer, and for a command, which stops with it (status 3). The screens' start says it on
+// stderr first, as the bus's fault, and goes on with a silent bus.
 struct BusProblem;
-void report_silent_bus(const AppOptions& opts, const BusProblem& why);
+void report_silent_bus(const AppOptions& opts, BusWiring& wiring, const BusProblem& why);
 // A file the run cannot use (a trace, a fault, a monitor state): the start ends, status 2.
 [[noreturn]] void setup_failed(const std::string& why);

@@ -11,6 +11,7 @@
 #include "app/bus_kinds.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
+#include "bus/waits.h"
 #include "platform/hw/bus_problem.h"
 #include "platform/hw/port_registers.h"
 #include "platform/hw/vcd_trace.h"
@@ -29,11 +30,13 @@ void setup_failed(const std::string& why) {
     std::exit(kSetupFailed);
 }
 
-void report_silent_bus(const AppOptions& opts, const BusProblem& why) {
-    std::fprintf(stderr, "iicadj: %s\n", why.line().c_str());
-    std::fflush(stderr);
+void report_silent_bus(const AppOptions& opts, BusWiring& wiring, const BusProblem& why) {
+    wiring.unusable = why.line();
     set_bus_silence_reason(why.what);
-    if (opts.command.empty() && ::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
+    if (!opts.command.empty()) return;  // the command says it, and stops there
+    std::fprintf(stderr, "iicadj: the bus cannot be used: %s\n", why.line().c_str());
+    std::fflush(stderr);
+    if (::isatty(STDERR_FILENO) == 1) std::this_thread::sleep_for(kReadPause);
 }
 
 void BusWiring::let_go() {
@@ -75,6 +78,9 @@ void PortSetup::finish_at_exit() {
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     set_bus_silence_reason("");  // a new set-up: nothing is known of this bus yet
+    // A slow monitor's knobs hold for every frame of the run, the screens' and the commands'.
+    set_wait_factor(opts.wait_factor);
+    set_frame_tries(opts.tries == 0 ? 1 : opts.tries);
     if (!opts.trace.empty()) {
         if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
         s.wiring.trace = &s.trace;
@@ -94,6 +100,7 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
 }
 
 bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
+const std::string& PortSetup::unusable() const { return impl_->wiring.unusable; }
 
 int PortSetup::finish() {
     impl_->finish();

@@ -6,3 +6,7 @@ inline constexpr std::uint8_t kDisplayAddress = 0x37;  // as an adapter names it
 inline constexpr std::uint8_t kDisplayWrite = 0x6E;
 inline constexpr std::uint8_t kDisplayRead = 0x6F;
 static_assert(kDisplayWrite == kDisplayAddress << 1 && kDisplayRead == (kDisplayWrite | 1));
+
+// An address the bus reserves, so no device answers it: one that does means every address
+// seems to, which a data line held low gives (it reads as an acknowledge at every clock).
+inline constexpr std::uint8_t kNoDeviceAddress = 0x7F;

@@ -1,28 +1,51 @@
 #include "bus/i2c_dev_transport.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "bus/frames.h"
 #include "bus/address.h"
 #include "bus/presence.h"
+#include "bus/waits.h"
 #include "platform/os/clock.h"
 #include "platform/hw/i2c_dev.h"
 
 namespace {
-constexpr unsigned kSettleMs = 5;
 constexpr std::uint8_t kReleasedLine = 0xFF;  // what a byte that never came reads as
 constexpr std::size_t kFrameBytes = 32;
 }  // namespace
 
+void I2cDevTransport::note(int err) {
+    last_error_ = err;
+    fault_ = {};
+    if (err == 0) return;
+    BusProblem problem = device_.transfer_problem(err, kDisplayAddress);
+    if (problem.what.empty()) return;  // the display's refusal, not the adapter's trouble
+    const BusFault::Kind kind = err == ETIMEDOUT || err == EINTR ? BusFault::kTimedOut
+                                : err == EBUSY                    ? BusFault::kAddressHeld
+                                                                  : BusFault::kGone;
+    fault_ = {kind, std::move(problem)};
+}
+
+bool I2cDevTransport::every_address_answers() {
+    if (device_.probe(kNoDeviceAddress) != 0) return false;
+    fault_ = {BusFault::kLineHeld, {"every address answers: SDA held low?", "check the cable and the monitor's power"}};
+    return true;
+}
+
 int I2cDevTransport::send(const std::uint8_t* bytes, std::size_t count) {
-    last_error_ = device_.write(kDisplayAddress, bytes, count);
+    note(device_.write(kDisplayAddress, bytes, count));
     return last_error_;
 }
 
 int I2cDevTransport::presence_chk() {
-    last_error_ = device_.probe(kDisplayAddress);
-    delay_ms(kSettleMs);
-    return last_error_ == 0 ? 0 : 1;
+    note(device_.probe(kDisplayAddress));
+    // Through an adapter a held data line reads as an acknowledge: an answer counts only
+    // when an address nothing uses stays silent.
+    const bool answered = last_error_ == 0 && !every_address_answers();
+    protocol_wait(ProtocolWait::Settle);
+    return answered ? 0 : 1;
 }
 
 int I2cDevTransport::set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) {
@@ -31,7 +54,7 @@ int I2cDevTransport::set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) checksum ^= bytes[i];
     bytes.back() = checksum;
     const int err = send(bytes.data(), bytes.size());
-    delay_ms(kSettleMs);
+    protocol_wait(ProtocolWait::Settle);
     return err == 0 ? 1 : 0;
 }
 
@@ -59,10 +82,14 @@ void I2cDevTransport::frame_stop() { frame_.clear(); }
 int I2cDevTransport::block_read_start() {
     block_.assign(kBlockReadSize, kReleasedLine);
     next_ = 0;
-    last_error_ = device_.read(kDisplayAddress, block_.data(), block_.size());
+    note(device_.read(kDisplayAddress, block_.data(), block_.size()));
+    // A held data line reads as 0x00 at every bit: a block of nothing but zeros is such a
+    // line when every address answers too.
+    const bool all_zero = std::all_of(block_.begin(), block_.end(), [](std::uint8_t b) { return b == 0; });
+    const bool failed = last_error_ != 0 || (all_zero && every_address_answers());
     // A failed read brings nothing back: show it as a silent bus would read.
-    if (last_error_ != 0) block_.assign(kBlockReadSize, kReleasedLine);
-    return last_error_ == 0 ? 0 : 1;
+    if (failed) block_.assign(kBlockReadSize, kReleasedLine);
+    return failed ? 1 : 0;
 }
 
 int I2cDevTransport::block_read_byte(bool) {

@@ -23,15 +23,22 @@ public:
     int block_read_start() override;
     int block_read_byte(bool last) override;
     void block_read_end() override;
+    BusFault fault() const override { return fault_; }
 
     int last_error() const { return last_error_; }  // errno of the last failed message, 0 after success
 
 private:
     int send(const std::uint8_t* bytes, std::size_t count);
+    // Keeps err as the last error and what it says of the adapter as the fault.
+    void note(int err);
+    // An answer that may be a line held low: true (and the fault set) when an address no
+    // device uses answers too.
+    bool every_address_answers();
 
     I2cDevice& device_;
     std::vector<std::uint8_t> frame_;  // bytes after the address, as queued
     std::vector<std::uint8_t> block_;
     std::size_t next_ = 0;
     int last_error_ = 0;
+    BusFault fault_;
 };

@@ -1,6 +1,7 @@
 #include "bus/presence.h"
 
 #include "bus/transport.h"
+#include "bus/waits.h"
 #include "platform/os/clock.h"
 
 int presence_chk() { return bus_transport().presence_chk(); }
@@ -16,7 +17,7 @@ Presence wait_for_presence(const PresencePolicy& policy) {
             silence_told = true;
             policy.on_silence();
         }
-        delay_ms(kPresenceRetryMs);
+        protocol_wait(ProtocolWait::PresenceRetry);
     }
     return Presence::Answered;
 }

@@ -1,12 +1,10 @@
 #pragma once
 // The presence wait: presence checks until the display acknowledges its address, 50 ms
-// between tries. Every caller waits the same way; what differs is its policy: how long it
+// between tries (lengthened by the wait factor). Every caller waits the same way; what differs is its policy: how long it
 // may wait, what ends the wait early, and what it does when the display stays silent.
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-inline constexpr unsigned kPresenceRetryMs = 50;
 
 // One presence check on the transport in use: 0 when the display acknowledged.
 int presence_chk();

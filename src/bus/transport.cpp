@@ -28,6 +28,7 @@ std::string g_silence_reason;
 void set_bus_transport(BusTransport* transport) { g_transport = transport; }
 BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_silent; }
 BusTransport* installed_bus_transport() { return g_transport; }
+BusFault bus_fault() { return bus_transport().fault(); }
 
 void set_bus_silence_reason(std::string reason) { g_silence_reason = std::move(reason); }
 const std::string& bus_silence_reason() { return g_silence_reason; }

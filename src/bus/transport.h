@@ -6,6 +6,25 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hw/bus_problem.h"
+
+// What a transport found wrong with the bus itself, beyond a display that does not answer,
+// at its last presence check or transfer.
+struct BusFault {
+    enum Kind {
+        kNone,
+        kLineHeld,     // a line held low: nothing can answer (or everything seems to)
+        kTimedOut,     // the adapter timed out, or did not finish within the time limit
+        kAddressHeld,  // a kernel driver holds the display's address
+        kGone,         // the adapter went away (unplugged, its driver unloaded)
+    };
+    Kind kind = kNone;
+    BusProblem problem;  // what happened, and what to do
+    bool any() const { return kind != kNone; }
+    // The bus itself cannot be used any more, whatever the display does.
+    bool unusable() const { return kind == kAddressHeld || kind == kGone; }
+};
+
 class BusTransport {
 public:
     virtual ~BusTransport() = default;
@@ -31,6 +50,9 @@ public:
     virtual int block_read_start() = 0;
     virtual int block_read_byte(bool last) = 0;
     virtual void block_read_end() = 0;
+
+    // What the last presence check or transfer found wrong with the bus; none by default.
+    virtual BusFault fault() const { return {}; }
 };
 
 // The transport in use, installed by the wiring. With none (nullptr) the bus is silent:
@@ -38,6 +60,9 @@ public:
 void set_bus_transport(BusTransport* transport);
 BusTransport& bus_transport();
 BusTransport* installed_bus_transport();  // nullptr when none is
+
+// The fault of the transport in use (none for a silent bus).
+BusFault bus_fault();
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.

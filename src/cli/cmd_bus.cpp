@@ -14,31 +14,32 @@
 
 namespace {
 
-// What probe found. A level is unknown through an adapter (it shows no lines) and on a port
-// that could not be opened.
+// What probe found. A level is unknown through an adapter, which shows no lines.
 struct ProbeResult {
     std::string bus;
     bool levels_known = false;
     bool scl = false, sda = false;  // true: high (released)
-    std::string levels_note;        // why the levels are unknown
     bool answered = false;
+    std::string problem;  // what the transport found wrong with the bus; "" for nothing
+    bool unusable = false;  // the bus cannot be used any more (an adapter gone)
 };
 
 ProbeResult probe_bus(const AppOptions& opts, const CommandBus* bus) {
     ProbeResult p;
     p.bus = !opts.i2c_device.empty() ? i2c_device_path(opts.i2c_device) : opts.simulate ? "simulated port" : opts.port;
-    if (bus != nullptr && bus->on_adapter()) {
-        p.levels_note = "not visible through an I2C adapter";
-    } else if (!bus_silence_reason().empty()) {
-        // A port that could not be opened has no lines to read; its reason is already on stderr.
-        p.levels_note = "not known (the port could not be opened)";
-    } else {
+    if (bus == nullptr || !bus->on_adapter()) {
         // The lines first: with nothing driving them both must read high (released).
         p.levels_known = true;
         p.scl = getSCL() != 0;
         p.sda = getSDA() != 0;
     }
-    p.answered = presence_chk() == 0;
+    // The same bounded wait as every other command: a display busy with an EEPROM write
+    // cycle answers within it.
+    p.answered = wait_for_display();
+    if (!p.answered) {
+        p.problem = bus_fault_line();
+        p.unusable = bus_fault().unusable();
+    }
     return p;
 }
 
@@ -47,9 +48,10 @@ void print_probe(std::FILE* out, const ProbeResult& p) {
         std::fprintf(out, "SCL %s, SDA %s%s\n", p.scl ? "high" : "low", p.sda ? "high" : "low",
                      p.scl && p.sda ? " (idle)" : " (not idle: a line is held low)");
     else
-        std::fprintf(out, "line levels: %s\n", p.levels_note.c_str());
+        std::fprintf(out, "line levels: not visible through an I2C adapter\n");
     // The address as an adapter and detect name it (0x37); 0x6E/0x6F are its wire bytes.
-    std::fprintf(out, "%s at 0x%02X\n", p.answered ? "display answers" : "no display answers", kDisplayAddress);
+    std::fprintf(out, "%s at 0x%02X%s%s%s\n", p.answered ? "display answers" : "no display answers", kDisplayAddress,
+                 p.problem.empty() ? "" : " (", p.problem.c_str(), p.problem.empty() ? "" : ")");
 }
 
 void print_probe_json(std::FILE* out, const ProbeResult& p) {
@@ -60,6 +62,7 @@ void print_probe_json(std::FILE* out, const ProbeResult& p) {
     j["sda"] = level(p.sda);
     j["idle"] = p.levels_known ? Json(p.scl && p.sda) : Json(nullptr);
     j["display_answers"] = p.answered;
+    j["problem"] = p.problem.empty() ? Json(nullptr) : Json(p.problem);
     print_json(out, j);
 }
 
@@ -67,11 +70,14 @@ void print_probe_json(std::FILE* out, const ProbeResult& p) {
 
 int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     const ProbeResult p = probe_bus(opts, io.bus);
+    // A bus that cannot be used any more (an adapter gone, a driver on the address) stops
+    // here with its one line, as every command does.
+    if (p.unusable) return bus_failure(io, "");
     if (opts.json)
         print_probe_json(io.out, p);
     else
         print_probe(io.out, p);
-    return p.answered ? kExitOk : kExitFailed;
+    return p.answered ? kExitOk : p.unusable ? kExitBus : kExitFailed;
 }
 
 int cmd_vcp_set(const AppOptions&, const CommandArgs& args, CommandIo& io) {
@@ -82,8 +88,8 @@ int cmd_vcp_set(const AppOptions&, const CommandArgs& args, CommandIo& io) {
         return command_error(io, kExitUsage, "vcp set: bad CODE '" + args[0] + "' (hexadecimal 00-FF)");
     if (!parse_byte(args[1], value))
         return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255, or 0x00-0xFF)");
-    if (!wait_for_display()) return command_error(io, kExitFailed, "no display answers on the bus");
+    if (!wait_for_display()) return bus_failure(io, "no display answers on the bus");
     if (set_vcp(code, value) != 1)
-        return command_error(io, kExitFailed, "the display did not acknowledge every byte of the Set-VCP frame");
+        return bus_failure(io, "the display did not acknowledge every byte of the Set-VCP frame");
     return kExitOk;
 }

@@ -12,6 +12,7 @@
 #include "cli/detect.h"
 #include "bus/address.h"
 #include "bus/presence.h"
+#include "bus/i2c_dev_transport.h"
 #include "bus/line/line_transport.h"
 #include "cli/json_out.h"
 #include "bus/transport.h"
@@ -114,10 +115,12 @@ Finding probe_printer_port(const Bus& bus) {
     set_port_backend(&port);
     set_bus_transport(&line_transport());
     f.answered = presence_chk() == 0;
+    const BusFault fault = line_transport().fault();
     set_bus_transport(transport_before);
     set_port_backend(before);
     port.release();
     f.verdict = f.answered ? "claimable; display answers at 0x37" : "claimable; no display answers";
+    if (fault.any()) f.verdict += " (" + fault.problem.what + ")";
     return f;
 }
 
@@ -133,20 +136,26 @@ Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
         return f;
     }
     f.opened = true;
-    const int err = device.probe(kDisplayAddress);
+    // The presence check the commands make, so a held data line (every address answering)
+    // is told from a display.
+    I2cDevTransport transport(device);
+    f.answered = transport.presence_chk() == 0;
+    const int err = transport.last_error();
+    const BusFault fault = transport.fault();
     device.close();
-    std::string verdict;
-    switch (err) {
-        case 0: verdict = "display answers at 0x37"; break;
-        case ENXIO:
-        case EREMOTEIO:
-        case EIO: verdict = "no display answers"; break;
-        case EINTR:
-        case ETIMEDOUT: verdict = "no answer within the time limit"; break;
-        default: verdict = std::string("probe failed: ") + std::strerror(err); break;
+    if (f.answered) {
+        f.verdict = "display answers at 0x37";
+    } else if (err == EINTR) {
+        f.verdict = "no answer within the time limit";
+    } else if (fault.any()) {
+        // The device is the listing's first column already.
+        const std::string& what = fault.problem.what;
+        f.verdict = what.starts_with(bus.path + ": ") ? what.substr(bus.path.size() + 2) : what;
+    } else if (err == 0 || err == ENXIO || err == EREMOTEIO || err == EIO) {
+        f.verdict = "no display answers";
+    } else {
+        f.verdict = std::string("probe failed: ") + std::strerror(err);
     }
-    f.verdict = verdict;
-    f.answered = err == 0;
     return f;
 }
 
@@ -187,7 +196,7 @@ int detect_buses(const DetectRoots& roots, CommandIo& io, bool json) {
     const std::vector<Bus> buses = find_buses(roots.dev);
     if (buses.empty()) {
         const char* none =
-            "no printer port and no I2C adapter: load ppdev (sudo modprobe ppdev) or i2c-dev (sudo modprobe i2c-dev)";
+            "no printer port and no I2C adapter: load the modules (sudo modprobe -a parport_pc ppdev i2c-dev)";
         if (json)
             print_json(io.out, Json{{"buses", Json::array()}, {"result", none}});
         else

@@ -16,6 +16,7 @@
 #include "eeprom/block_write.h"
 #include "cli/edid_input.h"
 #include "edid/block.h"
+#include "bus/transport.h"
 #include "eeprom/transfer.h"
 #include "model/names.h"
 #include "model/sfd.h"
@@ -95,7 +96,10 @@ std::string edid_held_text(int mismatches) {
     return "the EDID written, " + std::to_string(mismatches) + " bytes read back different";
 }
 
-int no_display(CommandIo& io) { return command_error(io, kExitFailed, "no display answers on the bus"); }
+int no_display(CommandIo& io) { return bus_failure(io, "no display answers on the bus"); }
+
+constexpr std::array<std::uint8_t, 8> kEdidHeader{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr std::uint8_t kErasedByte = 0xFF;
 
 // Lists each byte that read back different: "AE:85 wrote 12 read ED". Returns their count.
 int report_differences(CommandIo& io, const Blocks& blocks, std::size_t first_offset,
@@ -127,7 +131,7 @@ int cmd_eeprom_dump(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
 
     Progress progress{io, static_cast<int>(blocks.list.size()) * kReadsPerBlock};
     std::vector<std::uint8_t> image;
-    if (!read_blocks(blocks, image, progress, why)) return command_error(io, kExitFailed, why);
+    if (!read_blocks(blocks, image, progress, why)) return bus_failure(io, why);
     command_progress_done(io);
     if (format == "bin") return emit_bytes(opts, io, image);
     std::string text;
@@ -151,7 +155,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
     std::vector<std::uint8_t> first, second;
     if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))
-        return command_error(io, kExitFailed, why);
+        return bus_failure(io, why);
     command_progress_done(io);
     int differ = 0;
     std::size_t first_at = 0;
@@ -170,6 +174,9 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     // An image sent to standard output is all that goes there; the note then goes to stderr.
     std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
                  file == "-" ? "standard output" : file.c_str());
+    // An erased EEPROM is a true backup, but the same bytes come from a bus nobody drives.
+    if (std::all_of(first.begin(), first.end(), [](std::uint8_t b) { return b == kErasedByte; }))
+        std::fprintf(io.err, "iicadj: note: every byte is FF: the EEPROM is erased\n");
     return kExitOk;
 }
 
@@ -195,6 +202,13 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     // the signal's status.
     const SignalDeferral unit;
     const BlockWriteRun run = write_blocks(what, step("writing"));
+    // An adapter that went away takes no more frames: say how many never went out.
+    if (run.bus_gone) {
+        const BusFault fault = bus_fault();
+        const std::size_t frames = want / kMemoryWriteChunk;
+        const std::string left = std::to_string(frames - run.written / kMemoryWriteChunk) + " frames not written";
+        return command_error(io, kExitBus, BusProblem{fault.problem.what + " (" + left + ")", fault.problem.remedy}.line());
+    }
     std::vector<std::uint8_t> back;
     const int unanswered = read_blocks_back(blocks.list, run.written, back, step("reading"));
     command_progress_done(io);
@@ -206,6 +220,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
             return command_error(io, kExitFailed,
                                  "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
                                      "); run the restore again");
+        if (bus_fault().any()) return bus_failure(io, unread);
         return command_error(io, kExitFailed, unread + "; nothing verified");
     }
     const auto sent = std::span<const std::uint8_t>(image).first(run.written);
@@ -231,7 +246,9 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     if (!wait_for_display()) return no_display(io);
     Edid edid{};
     if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)
-        return command_error(io, kExitFailed, "the display did not answer the read of the EDID");
+        return bus_failure(io, "the display did not answer the read of the EDID");
+    if (!std::equal(kEdidHeader.begin(), kEdidHeader.end(), edid.begin()))
+        std::fprintf(io.err, "iicadj: warning: the EDID's header is not 00 FF FF FF FF FF FF 00\n");
     if (!edid::checksum_ok(edid)) std::fprintf(io.err, "iicadj: warning: the EDID's checksum is wrong\n");
     if (opts.output.empty() && is_terminal(io.out)) {
         const std::string text = hex_grid(edid, kEdidOffset);
@@ -275,6 +292,7 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
     const SignalDeferral unit;
     const int mismatches = write_and_verify_edid(edid, back);
     command_progress_done(io);
+    if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};
         report_differences(io, blocks, kEdidOffset, edid, back);

@@ -44,11 +44,23 @@ bool wait_for_display() {
     const PresencePolicy policy{
         .deadline_us = static_cast<std::uint64_t>(kPresenceBoundMs) * 1000,
         // A bus known to be silent (a port that could not be opened) will not start answering.
-        .cancelled = [] { return !bus_silence_reason().empty(); },
+        .cancelled = [] { return !bus_silence_reason().empty() || bus_fault().unusable(); },
         .silence_after_us = 0,
         .on_silence = {},
     };
     return wait_for_presence(policy) == Presence::Answered;
+}
+
+std::string bus_fault_line() {
+    const BusFault fault = bus_fault();
+    if (!fault.any()) return "";
+    return (fault.kind == BusFault::kLineHeld ? "bus stuck: " : "") + fault.problem.line();
+}
+
+int bus_failure(CommandIo& io, const std::string& what) {
+    const BusFault fault = bus_fault();
+    if (!fault.any()) return command_error(io, kExitFailed, what);
+    return command_error(io, fault.unusable() ? kExitBus : kExitFailed, bus_fault_line());
 }
 
 bool parse_byte(std::string_view text, std::uint8_t& out) {

@@ -18,8 +18,17 @@ void command_progress_done(CommandIo& io);
 
 // Presence checks until the display answers, 50 ms apart as the screens wait, but for at
 // most kPresenceBoundMs: a command must end when no monitor is there. True when it answered.
+// The wait gives up at once on a bus that cannot be used (a port that could not be opened, an
+// adapter gone).
 inline constexpr unsigned kPresenceBoundMs = 2000;
 bool wait_for_display();
+
+// The one line for what the transport found wrong with the bus ("bus stuck: every address
+// answers: SDA held low? ..."), or "" when it found nothing.
+std::string bus_fault_line();
+// A display that did not answer or do what was asked: the bus's fault when the transport
+// knows one (status 3 when the bus cannot be used any more, else 1), else `what` (status 1).
+int bus_failure(CommandIo& io, const std::string& what);
 
 // A byte value in decimal or with 0x in hexadecimal.
 bool parse_byte(std::string_view text, std::uint8_t& out);

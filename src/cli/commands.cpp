@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/command_list.h"
+#include "cli/command_util.h"
 
 namespace {
 
@@ -100,6 +101,12 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
     std::unique_ptr<CommandBus> bus;
     const bool bus_used = c->bus == BusUse::always || (c->bus == BusUse::without_file && args.empty());
     if (bus_used) bus = open_bus(opts);
+    // A bus that cannot be used stops the command here, with the one line that says why.
+    if (bus && !bus->unusable().empty()) {
+        const std::string why = bus->unusable();
+        bus->finish();
+        return checked_output(io.out, io.err, command_error(io, kExitBus, why));
+    }
     io.bus = bus.get();
     int status = c->run(opts, args, io);
     io.bus = nullptr;

@@ -18,6 +18,9 @@ public:
     virtual ~CommandBus() = default;
     // The frames travel over an I2C adapter, whose lines the program cannot read.
     virtual bool on_adapter() const = 0;
+    // Why the bus could not be used (opened, claimed, an adapter that can carry the frames),
+    // with the remedy, in one line; empty when it can be.
+    virtual const std::string& unusable() const = 0;
     // Lets go of the bus: kFileNotWrittenStatus when a trace or state could not be kept, else 0.
     virtual int finish() = 0;
 };

@@ -42,6 +42,8 @@ enum OptionId : int {
     kI2c,
     kPortKhz,
     kBusKhzAlias,
+    kWaitFactor,
+    kTries,
     kTrace,
     kSimulate,
     kMonitorState,
@@ -68,7 +70,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 24> kOptions{{
+constexpr std::array<OptionEntry, 26> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -77,6 +79,8 @@ constexpr std::array<OptionEntry, 24> kOptions{{
     // The old name of --port-khz, taken only when written out in full: as a prefix it would
     // catch --bus, the field's name for the adapter's number.
     {"bus-khz", 0, "N", nullptr, kBusKhzAlias, false},
+    {"wait-factor", 0, "X", "make every protocol wait X times as long (1-10)", kWaitFactor, false},
+    {"tries", 0, "N", "send a frame the display refused up to N times", kTries, false},
     {"trace", 0, "FILE", "record SCL and SDA into FILE as a VCD trace", kTrace, false},
     {"simulate", 0, nullptr, "use the built-in simulated monitor", kSimulate, false},
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
@@ -153,6 +157,16 @@ bool parse_khz(std::string_view v, int& khz) {
     return ec == std::errc{} && end == v.data() + v.size() && khz >= 1 && khz <= kMaxBusKhz;
 }
 
+bool parse_wait_factor(std::string_view v, double& factor) {
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), factor, std::chars_format::fixed);
+    return ec == std::errc{} && end == v.data() + v.size() && factor >= 1.0 && factor <= kMaxWaitFactorOption;
+}
+
+bool parse_tries(std::string_view v, int& tries) {
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), tries);
+    return ec == std::errc{} && end == v.data() + v.size() && tries >= 1 && tries <= kMaxTriesOption;
+}
+
 // Takes one option's value into opts. Returns an error message, or an empty string.
 std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
     const std::string_view v = arg != nullptr ? arg : "";
@@ -175,6 +189,13 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kBusKhzAlias:
             if (!parse_khz(v, opts.bus_khz))
                 return "--" + std::string(entry->name) + " wants a whole number from 1 to " + std::to_string(kMaxBusKhz);
+            break;
+        case kWaitFactor:
+            if (!parse_wait_factor(v, opts.wait_factor)) return "--wait-factor wants a number from 1 to 10 (1.5 allowed)";
+            break;
+        case kTries:
+            if (!parse_tries(v, opts.tries))
+                return "--tries wants a whole number from 1 to " + std::to_string(kMaxTriesOption);
             break;
         case kDir: opts.dirs.emplace_back(v); break;
         case kTrace: opts.trace = v; break;
@@ -284,7 +305,9 @@ std::string usage_text() {
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch); edid decode: a check found an error\n"
         "  2  a usage error, a file that cannot be read or written, or an EDID\n"
-        "     that edid write, model import-edid or model set-edid refuses\n";
+        "     that edid write, model import-edid or model set-edid refuses\n"
+        "  3  the bus could not be used (no such device, no permission, not a port or\n"
+        "     adapter, SMBus only, held by another program); detect ends with 0 or 1\n";
     return out;
 }
 

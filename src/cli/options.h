@@ -34,6 +34,8 @@ struct AppOptions {
     std::vector<std::string> dirs;          // -C DIR, --dir DIR: entered in turn before any file is opened
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
+    double wait_factor = 1.0;               // --wait-factor X: every protocol wait X times as long
+    int tries = 0;                          // --tries N: a refused frame sent up to N times; 0: not given
 
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
@@ -54,11 +56,14 @@ struct AppOptions {
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
+inline constexpr double kMaxWaitFactorOption = 10.0;
+inline constexpr int kMaxTriesOption = 10;
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+inline constexpr int kExitBus = 3;     // the bus could not be used (no device, no permission, held)
 // Standard output's reader has gone: the status the shell shows for SIGPIPE (128 + 13), also
 // where SIGPIPE is ignored and the write fails with EPIPE.
 inline constexpr int kExitClosedPipe = 141;

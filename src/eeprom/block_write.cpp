@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bus/memory_frame.h"
+#include "bus/transport.h"
 #include "eeprom/transfer.h"
 #include "platform/os/signals.h"
 
@@ -45,6 +46,10 @@ BlockWriteRun write_blocks(const BlockImage& what, const BlockStep& before_frame
             const auto address = static_cast<std::uint8_t>(at);
             if (before_frame) before_frame(what.blocks[k], address);
             run.refused += write_eeprom(what.blocks[k], address, what.image.subspan(k * kBlockSize + at, kFrameSize));
+            if (bus_fault().unusable()) {
+                run.bus_gone = true;
+                return run;
+            }
             run.written += kFrameSize;
         }
     }

@@ -3,14 +3,18 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/signals.h"
+#include "bus/waits.h"
 
 int read_eeprom(std::uint8_t block, std::uint8_t address, const ByteCallback& on_byte) {
-    int refused = send_memory_read(block, address);
-    delay_ms(kReadPauseMs);
-    refused += block_read([&](int i, int byte) {
-        if (on_byte) on_byte(i, static_cast<std::uint8_t>(byte));
+    // A refused request or read is sent again, request and pause included, while tries remain.
+    return send_with_tries([&] {
+        int refused = send_memory_read(block, address);
+        protocol_wait(ProtocolWait::ReadPause);
+        refused += block_read([&](int i, int byte) {
+            if (on_byte) on_byte(i, static_cast<std::uint8_t>(byte));
+        });
+        return refused;
     });
-    return refused;
 }
 
 int read_eeprom(std::uint8_t block, std::uint8_t address, std::span<std::uint8_t, kEepromReadSize> out,
@@ -26,14 +30,18 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
     int refused = 0;
     for (std::size_t at = 0; at + kMemoryWriteChunk <= bytes.size(); at += kMemoryWriteChunk) {
         const SignalDeferral whole_frame;  // a signal waits for the frame and its settle wait
-        MemoryFrame frame;
-        refused += open_memory_write(frame, block, static_cast<std::uint8_t>(address + at), kMemoryWriteChunk);
-        for (std::size_t n = at; n < at + kMemoryWriteChunk; ++n) {
-            refused += frame.send(bytes[n]);
-            if (on_byte) on_byte(static_cast<int>(n), bytes[n]);
-        }
-        refused += frame.end();
-        delay_ms(kWriteSettleMs);
+        refused += send_with_tries([&] {
+            MemoryFrame frame;
+            int frame_refused =
+                open_memory_write(frame, block, static_cast<std::uint8_t>(address + at), kMemoryWriteChunk);
+            for (std::size_t n = at; n < at + kMemoryWriteChunk; ++n) {
+                frame_refused += frame.send(bytes[n]);
+                if (on_byte) on_byte(static_cast<int>(n), bytes[n]);
+            }
+            frame_refused += frame.end();
+            protocol_wait(ProtocolWait::WriteSettle);
+            return frame_refused;
+        });
     }
     return refused;
 }

@@ -13,8 +13,6 @@
 
 inline constexpr std::uint8_t kEdidOffset = 0x80;       // the EDID's place in block 0xAE
 inline constexpr int kEepromReadSize = kBlockReadSize;  // bytes one memory-read frame returns
-inline constexpr unsigned kWriteSettleMs = 50;          // after each 16-byte write frame
-inline constexpr unsigned kReadPauseMs = 100;           // between a read request and its block read
 
 // index: the byte's place in the transfer (0 for its first byte).
 using ByteCallback = std::function<void(int index, std::uint8_t byte)>;

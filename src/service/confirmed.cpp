@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bus/frames.h"
+#include "bus/waits.h"
 #include "bus/memory_frame.h"
 #include "eeprom/erase_check.h"
 #include "platform/os/signals.h"
@@ -24,9 +25,9 @@ enum class Sending {
 
 // What follows the frame: a settling wait, a result line that stays for a second wait.
 struct AfterFrame {
-    unsigned settle_ms;
+    ProtocolWait settle;
     PlacedText result;
-    unsigned show_ms;
+    ProtocolWait show;
 };
 
 enum class Effect {
@@ -52,7 +53,7 @@ constexpr ConfirmedCommand kPresetStart{
      {22, 14, " Do you want to Start auto adjust ? "},
      {{{20, 17, "'Y' Key : You can start to adjust !!"}, {0, 0, nullptr}}},
      {16, 5, 63, 20}},
-    0xE0, Sending::Once, false, {0, {24, 19, nullptr}, 0}};
+    0xE0, Sending::Once, false, {ProtocolWait::Settle, {24, 19, nullptr}, ProtocolWait::Settle}};
 
 constexpr ConfirmedCommand kPresetExit{
     {{17, 11, 63, 20},
@@ -70,7 +71,7 @@ constexpr ConfirmedCommand kDegauss{
      {25, 13, " Do you want to DEGAUSS tube ?"},
      {{{18, 16, " 'Y' KEY: Your monotor will be degussed !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0x00, Sending::Once, true, {30, {24, 19, " Your Monitor was degaussed !"}, 500}};
+    0x00, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " Your Monitor was degaussed !"}, ProtocolWait::ResultShow}};
 
 constexpr ConfirmedCommand kElapsedTime{
     {{17, 10, 63, 20},
@@ -79,7 +80,7 @@ constexpr ConfirmedCommand kElapsedTime{
      {25, 13, "Do you want to initialize time?"},
      {{{18, 16, " 'Y' KEY: CDT elapsed time will be zero!!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE9, Sending::Once, true, {30, {24, 19, " CDT elapsed time was initialized!"}, 500}};
+    0xE9, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " CDT elapsed time was initialized!"}, ProtocolWait::ResultShow}};
 
 constexpr ConfirmedCommand kEepromClear{
     {{17, 10, 63, 20},
@@ -88,7 +89,7 @@ constexpr ConfirmedCommand kEepromClear{
      {25, 13, " Do you want to clear EEPROM ?"},
      {{{21, 16, " 'Y' KEY:All EEPROM will be erased !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE4, Sending::UntilAcknowledged, true, {100, {24, 19, " All data in EEPROM are erased !!!!"}, 100},
+    0xE4, Sending::UntilAcknowledged, true, {ProtocolWait::ServiceSettle, {24, 19, " All data in EEPROM are erased !!!!"}, ProtocolWait::ServiceSettle},
     Effect::ErasesEeprom};
 
 // Shown in place of the result line when the monitor did not take the frame.
@@ -120,9 +121,9 @@ EraseCheck check_erased() {
 }
 
 void show_after(const ConfirmedCommand& cmd, Sent sent) {
-    delay_ms(cmd.after.settle_ms);
+    protocol_wait(cmd.after.settle);
     PlacedText line = cmd.after.result;
-    unsigned show_ms = cmd.after.show_ms;
+    unsigned show_ms = protocol_wait_ms(cmd.after.show);
     std::string shown;
     // A refused frame changed nothing in the monitor: say so, never the success text.
     if (sent == Sent::Refused) line.text = kNoAnswer;

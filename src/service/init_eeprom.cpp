@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/waits.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
 #include "eeprom/block_write.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "bus/waits.h"
 #include "bus/frames.h"
 #include "bus/address.h"
 #include "shell/screen/bus_wait.h"
@@ -44,7 +45,6 @@ constexpr std::uint8_t xor_of(const std::array<std::uint8_t, 7>& bytes) {
 constexpr std::uint8_t kSelfRasterHeadXor = 0x84;
 static_assert(xor_of(kSelfRasterHead) == kSelfRasterHeadXor);
 
-constexpr unsigned kWrittenSettleMs = 100;
 constexpr unsigned kErrorPauseMs = 1000;
 constexpr std::int8_t kErrorX = 10, kErrorY = 15;
 constexpr const char* kTransmissionError = " Data transmission ERROR! Please check your system!";
@@ -87,7 +87,7 @@ void self_ras() {
         MemoryFrame frame;
         if (send_self_raster(frame, value)) {
             frame.stop();
-            delay_ms(kWrittenSettleMs);
+            protocol_wait(ProtocolWait::ServiceSettle);
             // An acknowledged frame is no proof: a write-protected EEPROM takes it and keeps nothing.
             if (deferred_signal() == 0 && !mode_kept(value)) message(kErrorX, kErrorY, kNotKept);
         } else {

@@ -119,6 +119,10 @@ SimI2cKernel::Open* SimI2cKernel::find(int fd) {
 int SimI2cKernel::open(const char* path, int flags) {
     for (auto& a : adapters_) {
         if (a->path != path) continue;
+        if (a->gone) {
+            errno = ENODEV;  // the device file of an adapter that went away
+            return -1;
+        }
         if (a->open_errno != 0) {
             errno = a->open_errno;
             return -1;
@@ -138,6 +142,10 @@ int SimI2cKernel::close(int fd) {
 }
 
 int SimI2cKernel::transfer(SimAdapter& a, std::uint8_t address, bool reading, std::uint8_t* buf, std::size_t len) {
+    // An unplugged adapter's files stay open, but every transfer on them fails with ENODEV.
+    if (a.gone_after == 0) a.gone = true;
+    if (a.gone_after > 0) --a.gone_after;
+    if (a.gone) return ENODEV;
     if (len > kMaxMessage) return EINVAL;
     if (len == 0 && !a.zero_length) return EOPNOTSUPP;
     if (a.hangs) {
@@ -149,6 +157,7 @@ int SimI2cKernel::transfer(SimAdapter& a, std::uint8_t address, bool reading, st
         }
         return EINTR;
     }
+    if (a.times_out) return ETIMEDOUT;
     PortRegisters* lines = a.on_port_backend ? port_backend() : a.bus;
     if (lines == nullptr) return ENXIO;  // nothing on the lines acknowledges
     BitMaster master(*lines, a.stretch_limit_reads);
@@ -177,6 +186,7 @@ int SimI2cKernel::ioctl(int fd, unsigned long request, void* arg) {
         return -1;
     };
     if (!a.is_adapter) return fail(ENOTTY);
+    if (a.gone) return fail(ENODEV);
     const auto value = reinterpret_cast<unsigned long>(arg);
     switch (request) {
         case I2C_FUNCS:
@@ -191,6 +201,8 @@ int SimI2cKernel::ioctl(int fd, unsigned long request, void* arg) {
         case I2C_SLAVE:
         case I2C_SLAVE_FORCE:
             if (value > 0x7F) return fail(EINVAL);
+            // The address of a device a kernel driver has bound is refused, unless forced.
+            if (request == I2C_SLAVE && static_cast<int>(value) == a.driver_address) return fail(EBUSY);
             o->slave = static_cast<int>(value);
             return 0;
         case I2C_RDWR: {

@@ -25,6 +25,10 @@ struct SimAdapter {
     bool rdwr = true;                  // false: I2C_RDWR fails with EOPNOTSUPP
     bool zero_length = true;           // false: zero-length messages fail with EOPNOTSUPP
     bool hangs = false;                // every transfer sleeps until an alarm ends it
+    bool times_out = false;            // every transfer ends with ETIMEDOUT, as a driver's own timeout
+    int driver_address = -1;           // a kernel driver is bound here: I2C_SLAVE on it gives EBUSY
+    int gone_after = -1;               // the adapter goes away after this many transfers (-1: never)
+    bool gone = false;                 // gone: every call on its open files gives ENODEV
     int stretch_limit_reads = 1000;    // the master's bound on a held clock
 };
 

@@ -88,7 +88,9 @@ TEST_F(I2cDevTest, EveryFrameKindReachesTheMonitorAsFromTheLineMaster) {
     EXPECT_EQ(by_adapter.read, by_lines.read);
     EXPECT_EQ(sim().vcp(0x10), 0x42);
     EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x80, 3), (Bytes{0xA0, 0xA1, 0xA2}));
-    EXPECT_EQ(i2c.kernel().log().rdwr_calls, 5);  // one message a frame
+    // One message a frame, and after the answered presence check one to an address no device
+    // uses, which must stay silent (a held data line would answer it too).
+    EXPECT_EQ(i2c.kernel().log().rdwr_calls, 6);
     EXPECT_TRUE(sim().lines_released());
 }
 
@@ -111,14 +113,20 @@ TEST_F(I2cDevTest, DecodedWireIsTheSameFromBothMasters) {
     const DecodedBus adapter = decoded(true, "adapter.vcd");
     ASSERT_TRUE(lines.ok) << lines.error;
     ASSERT_TRUE(adapter.ok) << adapter.error;
-    ASSERT_EQ(adapter.transfers.size(), 5u);  // presence check, three frames, one read
-    ASSERT_EQ(adapter.transfers.size(), lines.transfers.size());
+    // The adapter adds one transfer: right after the answered presence check, the address no
+    // device uses (0xFE on the wire), not acknowledged.
+    ASSERT_EQ(adapter.transfers.size(), 6u);  // presence check, the unused address, three frames, one read
+    EXPECT_EQ(adapter.transfers[1].address, 0xFE);
+    EXPECT_FALSE(adapter.transfers[1].address_ack);
+    auto same_as_lines = adapter.transfers;
+    same_as_lines.erase(same_as_lines.begin() + 1);
+    ASSERT_EQ(same_as_lines.size(), lines.transfers.size());
     for (std::size_t i = 0; i < lines.transfers.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(adapter.transfers[i].address, lines.transfers[i].address);
-        EXPECT_EQ(adapter.transfers[i].address_ack, lines.transfers[i].address_ack);
-        EXPECT_EQ(adapter.transfers[i].bytes, lines.transfers[i].bytes);
-        EXPECT_EQ(adapter.transfers[i].acks, lines.transfers[i].acks);
+        EXPECT_EQ(same_as_lines[i].address, lines.transfers[i].address);
+        EXPECT_EQ(same_as_lines[i].address_ack, lines.transfers[i].address_ack);
+        EXPECT_EQ(same_as_lines[i].bytes, lines.transfers[i].bytes);
+        EXPECT_EQ(same_as_lines[i].acks, lines.transfers[i].acks);
     }
 }
 
@@ -150,6 +158,76 @@ TEST_F(I2cDevTest, ARefusedAddressOrByteFailsTheWholeFrame) {
 
 // A display that takes the read request but refuses its read address: both transports say
 // so from the block read, whose bytes read as released lines.
+// What the adapter's errors and a held data line make of a presence check: no answer, and
+// the fault named as the bus's, with what to do. The kernel driver on the address is named
+// from sysfs where it links one.
+TEST_F(I2cDevTest, AdapterErrorsAndAHeldLineAreTheBussFaultNotAnAnswer) {
+    ScratchDir sys("iicadj-sysfs", ScratchDir::Enter::No);
+    std::filesystem::create_directories(sys.path() / "bus/i2c/drivers/ddcci");
+    std::filesystem::create_directories(sys.path() / "bus/i2c/devices/4-0037");
+    std::filesystem::create_directory_symlink("../../../../bus/i2c/drivers/ddcci", sys.path() / "bus/i2c/devices/4-0037/driver");
+    const std::string path = SimI2c::kPath;
+    const struct {
+        const char* name;
+        std::function<void(SimAdapter&, SimFaults&)> set;
+        BusFault::Kind kind;
+        std::string line;
+    } cases[] = {
+        {"a display that answers", [](SimAdapter&, SimFaults&) {}, BusFault::kNone, ""},
+        {"no display", [](SimAdapter&, SimFaults& f) { f.absent = true; }, BusFault::kNone, ""},
+        {"SDA held low", [](SimAdapter&, SimFaults& f) { f.sda_stuck_low = true; }, BusFault::kLineHeld,
+         "every address answers: SDA held low? check the cable and the monitor's power"},
+        {"timed out", [](SimAdapter& a, SimFaults&) { a.times_out = true; }, BusFault::kTimedOut,
+         path + ": the adapter timed out (a line held?): check the cable and the monitor's power"},
+        {"gone", [](SimAdapter& a, SimFaults&) { a.gone = true; }, BusFault::kGone,
+         path + ": the adapter is gone: plug it in again or load its driver, then start again"},
+        {"a driver on the address",
+         [](SimAdapter& a, SimFaults&) {
+             a.rdwr = false;
+             a.driver_address = 0x37;
+         },
+         BusFault::kAddressHeld,
+         path + ": the kernel driver ddcci holds the address 0x37: unbind it (echo 4-0037 | sudo tee " +
+             sys.path().string() + "/bus/i2c/drivers/ddcci/unbind) or unload it (sudo modprobe -r ddcci)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFaults faults;
+        SimAdapter adapter;
+        c.set(adapter, faults);
+        const bool gone = adapter.gone;
+        adapter.gone = false;  // it goes after the open
+        sim().reset(faults);
+        SimI2c i2c(sim(), adapter);
+        i2c.device().set_sys_root(sys.path().string());
+        i2c.adapter().gone = gone;
+        const bool answers = c.kind == BusFault::kNone && !faults.absent;
+        EXPECT_EQ(presence_chk(), answers ? 0 : 1);
+        const BusFault fault = bus_fault();
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(fault.problem.line(), c.line);
+    }
+}
+
+// A block of zeros is read as the monitor's only when an address no device uses stays silent.
+TEST_F(I2cDevTest, AnAllZeroBlockFromAHeldLineIsAFailedRead) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        SimFaults faults;
+        faults.sda_stuck_low = held;
+        sim().reset(faults);
+        std::fill(sim().monitor().eeprom().begin(), sim().monitor().eeprom().end(), 0);
+        SimI2c i2c(sim());
+        int first = -1;
+        const int level = block_read([&](int i, int byte) {
+            if (i == 0) first = byte;
+        });
+        EXPECT_EQ(level, held ? 1 : 0);
+        EXPECT_EQ(first, held ? 0xFF : 0x00) << "a failed read reads as released lines";
+        EXPECT_EQ(bus_fault().kind, held ? BusFault::kLineHeld : BusFault::kNone);
+    }
+}
+
 TEST_F(I2cDevTest, ARefusedReadAddressIsReportedByTheBlockRead) {
     for (const bool over_adapter : {false, true}) {
         SCOPED_TRACE(over_adapter ? "i2c-dev" : "lines");

@@ -15,7 +15,7 @@ TEST_F(PresenceTest, RetriesEvery50MsUntilTheDisplayAnswers) {
     const std::uint64_t start = now_us();
     EXPECT_EQ(wait_for_presence({}), Presence::Answered);
     EXPECT_EQ(sim().presence_checks(), 4);
-    EXPECT_EQ(now_us() - start, 3u * kPresenceRetryMs * 1000 + 4u * 5000);  // three retries, each check's 5 ms
+    EXPECT_EQ(now_us() - start, 3u * 50 * 1000 + 4u * 5000);  // three retries, each check's 5 ms
 }
 
 TEST_F(PresenceTest, ADeadlineEndsTheWaitOfASilentBusAndASilenceNoticeComesOnce) {
@@ -26,7 +26,7 @@ TEST_F(PresenceTest, ADeadlineEndsTheWaitOfASilentBusAndASilenceNoticeComesOnce)
                                 .on_silence = [&notices] { ++notices; }};
     EXPECT_EQ(wait_for_presence(policy), Presence::TimedOut);
     EXPECT_GE(now_us() - start, 2'000'000u);
-    EXPECT_LT(now_us() - start, 2'000'000u + 2 * (kPresenceRetryMs + 5) * 1000);
+    EXPECT_LT(now_us() - start, 2'000'000u + 2 * (50 + 5) * 1000);
     EXPECT_EQ(notices, 1);
 }
 

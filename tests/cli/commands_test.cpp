@@ -329,22 +329,24 @@ TEST_F(Commands, VcpSetAndProbe) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with("SCL high, SDA low (not idle")) << r.out;
 
-    // A port that cannot be opened has no lines to read: probe must not call them idle.
+    // A port that cannot be opened is the bus's fault: the reason, and nothing else.
     r = run_args({"--port", (dir_ / "parport7").string(), "probe"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line levels: not known (the port could not be opened)\nno display answers at 0x37\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "iicadj: " + (dir_ / "parport7").string() +
+                         " does not exist: load the printer-port modules (sudo modprobe -a parport_pc ppdev)\n");
 
     // The same for scripts, read back by a JSON parser.
     r = run_cmd({"probe", "--json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(nlohmann::json::parse(r.out),
               nlohmann::json::parse(R"({"bus": "simulated port", "scl": "high", "sda": "high", "idle": true,
-                                        "display_answers": true})"));
+                                        "display_answers": true, "problem": null})"));
     r = run_cmd({"--i2c", "3", "probe", "--json"}, {"absent"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(nlohmann::json::parse(r.out),
               nlohmann::json::parse(R"({"bus": "/dev/i2c-3", "scl": null, "sda": null, "idle": null,
-                                        "display_answers": false})"));
+                                        "display_answers": false, "problem": null})"));
 }
 
 // The trace of one command, decoded by sigrok-cli: the EDID write's eight memory-write frames,

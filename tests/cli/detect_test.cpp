@@ -105,8 +105,7 @@ TEST_F(Detect, ListsEveryBusWithItsNameAndWhetherADisplayAnswers) {
 TEST_F(Detect, NoDisplayOrNoBusAtAllIsStatusOne) {
     RunResult r = detect();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "no printer port and no I2C adapter: load ppdev (sudo modprobe ppdev) or i2c-dev (sudo modprobe "
-                     "i2c-dev)\n");
+    EXPECT_EQ(r.out, "no printer port and no I2C adapter: load the modules (sudo modprobe -a parport_pc ppdev i2c-dev)\n");
     kernel_.add({.path = device("i2c-0"), .bus = nullptr});
     r = detect();
     EXPECT_EQ(r.status, 1);

@@ -4,6 +4,7 @@
 #include "bus/line/i2c.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
+#include "bus/waits.h"
 #include "model/files.h"
 #include "platform/os/exit.h"
 #include "platform/os/wait_hooks.h"
@@ -27,6 +28,7 @@ void reset_system_state() {
     lpt_reset();
     i2c_reset();
     bus_transport_reset();
+    bus_waits_reset();
     mkeycheck_reset();
     menu_reset();
     adjust_state_reset();

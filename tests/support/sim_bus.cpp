@@ -82,7 +82,7 @@ DecodedBus decode_i2c_trace(const std::string& vcd_path) {
         out.error = "sigrok-cli is not installed";
         return out;
     }
-    const std::string cmd = "sigrok-cli -I vcd -i '" + vcd_path + "' -P i2c:scl=SCL:sda=SDA -A i2c=addr-data 2>&1";
+    const std::string cmd = "sigrok-cli -I vcd -i '" + vcd_path + "' -P i2c:scl=SCL:sda=SDA -A i2c=addr-data --protocol-decoder-samplenum 2>&1";
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) {
         out.error = "cannot run sigrok-cli";
@@ -96,7 +96,8 @@ DecodedBus decode_i2c_trace(const std::string& vcd_path) {
         out.error = "sigrok-cli failed: " + text;
         return out;
     }
-    // Lines look like "i2c-1: Address write: 37", "i2c-1: ACK", "i2c-1: Data read: FF".
+    // Lines look like "115-115 i2c-1: Address write: 37", "120-130 i2c-1: ACK": the samples
+    // (microseconds of trace time) first.
     std::istringstream lines(text);
     std::string line;
     DecodedBus::Transfer* cur = nullptr;
@@ -105,12 +106,14 @@ DecodedBus decode_i2c_trace(const std::string& vcd_path) {
         auto colon = line.find(": ");
         if (colon == std::string::npos) continue;
         std::string what = line.substr(colon + 2);
+        const std::uint64_t sample = std::strtoull(line.c_str(), nullptr, 10);
         auto value_of = [&](const std::string& prefix) {
             return static_cast<std::uint8_t>(std::strtoul(what.substr(prefix.size()).c_str(), nullptr, 16));
         };
         if (what == "Start" || what == "Start repeat") {
             out.transfers.emplace_back();
             cur = &out.transfers.back();
+            cur->start_us = sample;
             after_address = false;
         } else if (cur == nullptr) {
             continue;
@@ -130,6 +133,7 @@ DecodedBus decode_i2c_trace(const std::string& vcd_path) {
                 cur->acks.push_back(what == "ACK");
             after_address = false;
         } else if (what == "Stop") {
+            cur->stop_us = sample;
             cur = nullptr;
         }
     }

@@ -97,6 +97,8 @@ struct DecodedBus {
         bool address_ack = false;
         Bytes bytes;               // data bytes in order
         std::vector<bool> acks;    // the ACK of each data byte
+        std::uint64_t start_us = 0;  // trace time of its start and of its stop (1 us a sample)
+        std::uint64_t stop_us = 0;
     };
     std::vector<Transfer> transfers;
 };

@@ -12,10 +12,16 @@ void delays(int n) {
 // Set when a start found a line held low: nothing on the bus can answer until the next stop,
 // so every byte of the transfer reads as not acknowledged and is not clocked out.
 bool g_bus_held = false;
+HeldLines g_held_at_start;
 
 }  // namespace
 
-void i2c_reset() { g_bus_held = false; }
+void i2c_reset() {
+    g_bus_held = false;
+    g_held_at_start = {};
+}
+
+HeldLines held_at_last_start() { return g_held_at_start; }
 
 int IIC_START(std::uint8_t SlaveAddr) {
     SDA_HI();
@@ -23,7 +29,8 @@ int IIC_START(std::uint8_t SlaveAddr) {
     delays(15);
     // Both lines must read released before a start: a line held low (a shorted SDA, a device
     // hung mid-byte) would read as an acknowledge at every clock.
-    g_bus_held = getSCL() == 0 || getSDA() == 0;
+    g_held_at_start = {.scl = getSCL() == 0, .sda = getSDA() == 0};
+    g_bus_held = g_held_at_start.scl || g_held_at_start.sda;
     if (g_bus_held) return 1;
     SDA_LO();  // SDA falls while SCL is high: the start condition
     delays(10);

@@ -10,5 +10,13 @@ int IIC_RECEIVE();
 void IIC_MASTERACK(int last);
 void IIC_STOP();
 
+// The lines the last start found held low (both false: it found the bus idle). Kept past the
+// stop, so a presence check that got no answer can say why.
+struct HeldLines {
+    bool scl = false;
+    bool sda = false;
+};
+HeldLines held_at_last_start();
+
 // Forgets a line found held low by the last start (tests; the next stop does it too).
 void i2c_reset();

@@ -6,18 +6,18 @@
 #include "bus/frames.h"
 #include "bus/line/i2c.h"
 #include "bus/presence.h"
+#include "bus/waits.h"
 #include "bus/line/lpt.h"
 #include "platform/os/clock.h"
 
 namespace {
-constexpr unsigned kSettleMs = 5;  // after the stop of a presence check or a Set-VCP frame
 constexpr int kSetVcpBytes = 8;
 }  // namespace
 
 int LineTransport::presence_chk() {
     const int level = IIC_START(kDisplayWrite);
     IIC_STOP();
-    delay_ms(kSettleMs);
+    protocol_wait(ProtocolWait::Settle);
     return level;
 }
 
@@ -37,7 +37,7 @@ int LineTransport::set_vcp(std::uint8_t vcp, std::uint8_t vcp_val) {
     }
     if (IIC_SEND(checksum) == 0) ++acks;
     IIC_STOP();
-    delay_ms(kSettleMs);
+    protocol_wait(ProtocolWait::Settle);
     return acks == kSetVcpBytes ? 1 : 0;
 }
 
@@ -56,6 +56,13 @@ int LineTransport::block_read_byte(bool last) {
 }
 
 void LineTransport::block_read_end() { IIC_STOP(); }
+
+BusFault LineTransport::fault() const {
+    const HeldLines held = held_at_last_start();
+    if (!held.scl && !held.sda) return {};
+    const char* lines = held.scl && held.sda ? "SCL and SDA" : held.scl ? "SCL" : "SDA";
+    return {BusFault::kLineHeld, {std::string(lines) + " held low", "check the cable and the monitor's power"}};
+}
 
 LineTransport& line_transport() {
     static LineTransport line;

@@ -14,6 +14,8 @@ public:
     int block_read_start() override;
     int block_read_byte(bool last) override;
     void block_read_end() override;
+    // A line the last start found held low.
+    BusFault fault() const override;
 };
 
 // The one line-level master of the printer-port lines, for the wiring to install.

@@ -7,5 +7,9 @@
 struct BusProblem {
     std::string what;
     std::string remedy;  // may be empty
-    std::string line() const { return remedy.empty() ? what : what + ": " + remedy; }
+    // A question ("SDA held low?") is followed by its remedy as a sentence of its own.
+    std::string line() const {
+        if (remedy.empty()) return what;
+        return what + (!what.empty() && what.back() == '?' ? " " : ": ") + remedy;
+    }
 };

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/hw/syscalls.h"
@@ -46,6 +48,54 @@ BusProblem i2c_open_problem(const std::string& path, int err) {
             return {path + ": the adapter is gone", "plug it in again or load its driver"};
         default:
             return {path + ": " + std::strerror(err), ""};
+    }
+}
+
+int i2c_adapter_number(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (!name.starts_with("i2c-") || !names_i2c_device(name)) return -1;
+    const std::string digits = name.substr(4);
+    constexpr std::size_t kMaxDigits = 6;
+    return digits.size() <= kMaxDigits ? std::stoi(digits) : -1;
+}
+
+std::string i2c_address_driver(const std::string& sys_root, int adapter, std::uint8_t address) {
+    if (adapter < 0) return "";
+    char client[32];
+    std::snprintf(client, sizeof client, "%d-%04x", adapter, static_cast<unsigned>(address));
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(std::filesystem::path(sys_root) / "bus/i2c/devices" / client / "driver", ec);
+    return ec ? std::string() : target.filename().string();
+}
+
+BusProblem I2cDevice::transfer_problem(int err, std::uint8_t address) const {
+    char at[8];
+    std::snprintf(at, sizeof at, "0x%02X", static_cast<unsigned>(address));
+    switch (err) {
+        case ETIMEDOUT:
+            return {path_ + ": the adapter timed out (a line held?)", "check the cable and the monitor's power"};
+        case EINTR:
+            return {path_ + ": the adapter did not finish within " + std::to_string(i2c_dev::kCallLimitMs / 1000) +
+                        " s (a line held?)",
+                    "check the cable and the monitor's power"};
+        case ENODEV:
+        case ESHUTDOWN:
+        case EBADF:
+            return {path_ + ": the adapter is gone", "plug it in again or load its driver, then start again"};
+        case EBUSY: {
+            const int number = i2c_adapter_number(path_);
+            const std::string driver = i2c_address_driver(sys_root_, number, address);
+            char client[32];
+            std::snprintf(client, sizeof client, "%d-%04x", number, static_cast<unsigned>(address));
+            if (driver.empty())
+                return {path_ + ": a kernel driver holds the address " + at,
+                        "unbind it (see " + sys_root_ + "/bus/i2c/devices/" + client + ")"};
+            return {path_ + ": the kernel driver " + driver + " holds the address " + at,
+                    "unbind it (echo " + std::string(client) + " | sudo tee " + sys_root_ + "/bus/i2c/drivers/" + driver +
+                        "/unbind) or unload it (sudo modprobe -r " + driver + ")"};
+        }
+        default:
+            return {};
     }
 }
 

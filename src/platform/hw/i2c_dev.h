@@ -48,6 +48,13 @@ public:
 
     bool combined_transfers() const { return rdwr_; }  // false after the fallback
 
+    // What a failed message's errno says of the adapter itself, with what to do; an empty
+    // `what` when it is the far side's answer (a refused address or byte). EBUSY names the
+    // kernel driver that holds the address where sysfs says which.
+    BusProblem transfer_problem(int err, std::uint8_t address) const;
+    // Where sysfs is looked at (tests give a tree of their own).
+    void set_sys_root(std::string root) { sys_root_ = std::move(root); }
+
 private:
     int rdwr(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
     int plain(std::uint8_t address, bool reading, std::uint8_t* bytes, std::size_t count);
@@ -61,7 +68,14 @@ private:
     bool rdwr_ = true;        // I2C_RDWR works, as far as is known
     bool zero_write_ = true;  // the adapter takes a zero-length write
     int slave_ = -1;          // the address I2C_SLAVE last set
+    std::string sys_root_ = "/sys";
 };
+
+// The name of the kernel driver bound to address on adapter number (sysfs
+// bus/i2c/devices/N-00AA/driver under sys_root), or "" when none is known.
+std::string i2c_address_driver(const std::string& sys_root, int adapter, std::uint8_t address);
+// The adapter's number in a device path (/dev/i2c-3: 3), or -1.
+int i2c_adapter_number(const std::string& path);
 
 // What is wrong with an adapter that cannot be used, and the remedy: errno err when opening
 // path (or from its I2C_FUNCS), or an adapter without plain I2C.

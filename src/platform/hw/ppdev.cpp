@@ -22,13 +22,13 @@ void release_at_exit() {
 BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
     switch (err) {
         case ENOENT:
-            return {path + " does not exist", "load the ppdev module (sudo modprobe ppdev parport_pc)"};
+            return {path + " does not exist", "load the printer-port modules (sudo modprobe -a parport_pc ppdev)"};
         case EACCES:
         case EPERM:
             return {path + ": permission denied", "join the group lp (sudo usermod -aG lp $USER, then log in again)"};
         case ENXIO:
         case ENODEV:
-            return {path + ": no printer port behind it", "no port hardware, or load parport_pc"};
+            return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)"};
         case ENOTTY:
             return {path + " is not a printer port", "name a /dev/parportN (iicadj detect lists them)"};
         case EINTR:

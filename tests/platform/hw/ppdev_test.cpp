@@ -11,69 +11,9 @@
 
 #include "platform/hw/ppdev.h"
 #include "platform/hw/syscalls.h"
+#include "support/fake_ppdev.h"
 
 namespace {
-
-// /dev/parport0 as ppdev has it: PPCLAIM sleeps while another program holds the port and
-// returns EINTR when a signal (the alarm) wakes it.
-class FakePpdev final : public Syscalls {
-public:
-    std::string path = "/dev/parport0";
-    int open_errno = 0;
-    bool held = false;
-    bool claimed = false;
-    bool alarm = false;
-    int unbounded_waits = 0;
-    std::vector<unsigned char> data_writes;
-    unsigned char status = 0x00;
-    int open_fds = 0;
-
-    int open(const char* p, int) override {
-        if (path != p) return fail(ENOENT);
-        if (open_errno != 0) return fail(open_errno);
-        ++open_fds;
-        return kFd;
-    }
-    int close(int) override {
-        --open_fds;
-        return 0;
-    }
-    int ioctl(int, unsigned long request, void* arg) override {
-        switch (request) {
-            case PPCLAIM:
-                if (held) {
-                    if (!alarm) ++unbounded_waits;  // would sleep for ever
-                    return fail(EINTR);
-                }
-                claimed = true;
-                return 0;
-            case PPRELEASE:
-                claimed = false;
-                return 0;
-            case PPWDATA:
-                if (!claimed) return fail(EINVAL);
-                data_writes.push_back(*static_cast<unsigned char*>(arg));
-                return 0;
-            case PPRSTATUS:
-                if (!claimed) return fail(EINVAL);
-                *static_cast<unsigned char*>(arg) = status;
-                return 0;
-            default:
-                return fail(ENOTTY);
-        }
-    }
-    ssize_t read(int, void*, std::size_t) override { return fail(EINVAL); }
-    ssize_t write(int, const void*, std::size_t) override { return fail(EINVAL); }
-    void arm_alarm(unsigned) override { alarm = true; }
-    void disarm_alarm() override { alarm = false; }
-
-private:
-    static constexpr int kFd = 700;
-    static int fail(int err) {
-        errno = err;
-        return -1;
-    }
-};
 
 class PpdevTest : public ::testing::Test {
 protected:
@@ -109,11 +49,11 @@ TEST_F(PpdevTest, APortThatCannotBeHadSaysWhyAndWhatToDo) {
          "/dev/parport0 is held by another program: free the port (a print job, the i2c-parport driver, another "
          "iicadj) and start again"},
         {"no module", 0, false, "/dev/parport1",
-         "/dev/parport1 does not exist: load the ppdev module (sudo modprobe ppdev parport_pc)"},
+         "/dev/parport1 does not exist: load the printer-port modules (sudo modprobe -a parport_pc ppdev)"},
         {"permission", EACCES, false, "/dev/parport0",
          "/dev/parport0: permission denied: join the group lp (sudo usermod -aG lp $USER, then log in again)"},
         {"no hardware", ENXIO, false, "/dev/parport0",
-         "/dev/parport0: no printer port behind it: no port hardware, or load parport_pc"},
+         "/dev/parport0: no printer port behind it: no port hardware, or load its driver (sudo modprobe parport_pc)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

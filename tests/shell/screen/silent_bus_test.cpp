@@ -11,6 +11,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "support/sim_bus.h"
+#include "support/sim_i2c.h"
 
 namespace {
 
@@ -122,6 +123,36 @@ TEST_F(SilentBusTest, NoticeGoesWhenTheDisplayAnswers) {
         bool seen = false;
         for (const StripWatch::Shot& s : watch_.shots) seen = seen || s.text != help_line();
         EXPECT_EQ(seen, busy == 40);
+        EXPECT_TRUE(g_screen.cells == before_);
+    }
+}
+
+// A data line held low: the line master finds it at the start, an adapter sees every
+// address answer. Either way the wait gets no answer, and the notice names the line.
+TEST_F(SilentBusTest, AHeldDataLineIsNamedInTheNotice) {
+    const struct {
+        bool over_adapter;
+        std::string notice;
+    } cases[] = {
+        {false, " No answer: SDA held low. Esc gives up."},
+        {true, " No answer: every address answers: SDA held low? Esc gives up."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.over_adapter ? "adapter" : "lines");
+        SimFaults f;
+        f.sda_stuck_low = true;
+        sim().reset(f);
+        std::unique_ptr<SimI2c> i2c = c.over_adapter ? std::make_unique<SimI2c>(sim()) : nullptr;
+        watch_.shots.clear();
+        EscAt esc(clock_, clock_.now_ms() + 1500);
+        set_key_source(&esc);
+        EXPECT_FALSE(presence_wait()) << "a held line is no answer";
+        set_key_source(&keys_);
+        std::string expected = c.notice;
+        expected.resize(76, ' ');
+        bool seen = false;
+        for (const StripWatch::Shot& s : watch_.shots) seen = seen || s.text == expected;
+        EXPECT_TRUE(seen) << (watch_.shots.empty() ? "" : watch_.shots.back().text);
         EXPECT_TRUE(g_screen.cells == before_);
     }
 }
