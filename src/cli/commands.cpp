@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/command_list.h"
+#include "cli/face_commands.h"
 
 namespace {
 
@@ -34,6 +35,16 @@ const std::array kCommands{
             cmd_model_export_edid},
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
+    Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
+            "the production line's station screen for a bar-code scanner", 1, 1,
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials, true, cmd_line},
+    Command{"unit", "MODEL.SFD CODE [--rework] [--serial-slice A-B] ...",
+            "serialise, write, verify, inspect and record one unit (4: serial used)", 2, 2,
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, true,
+            cmd_unit},
+    Command{"records report", "[--since DATE] [--by GROUP] [--json] [--html FILE]",
+            "units, passes, first-pass yield, reworks, failures by reason", 0, 0,
+            kOptSince | kOptBy | kOptJson | kOptHtml, false, cmd_records_report},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
             cmd_vcp_set},

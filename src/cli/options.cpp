@@ -51,6 +51,19 @@ enum OptionId : int {
     kFormat,
     kJson,
     kForce,
+    kRecords,
+    kRecordsSpool,
+    kStation,
+    kOperator,
+    kUnit,
+    kSerialSlice,
+    kSerialNumber,
+    kMade,
+    kOfflineSerials,
+    kRework,
+    kSince,
+    kBy,
+    kHtml,
 };
 
 struct OptionEntry {
@@ -62,7 +75,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 18> kOptions{{
+constexpr std::array<OptionEntry, 31> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -76,6 +89,11 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
+    {"records", 0, "TARGET", "records: a SQLite file or a postgresql:// URI", kRecords, false},
+    {"records-spool", 0, "PATH", "the local spool of a records server", kRecordsSpool, false},
+    {"station", 0, "NAME", "this station's name in the records (host name)", kStation, false},
+    {"operator", 0, "NAME", "the operator's name in the records (login name)", kOperator, false},
+    {"unit", 0, "ID", "the unit the records' events belong to", kUnit, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -83,6 +101,14 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
     {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
     {"force", 0, nullptr, "model export-edid: replace an existing model file", kForce, true},
+    {"serial-slice", 0, "FROM-TO", "unit, line: the serial's positions in the code", kSerialSlice, true},
+    {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
+    {"made", 0, "YYYY-WW", "unit, line: week of manufacture (this week)", kMade, true},
+    {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
+    {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
+    {"since", 0, "DATE", "records report: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"by", 0, "GROUP", "records report: by hour, day, station, model, operator", kBy, true},
+    {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -92,6 +118,14 @@ constexpr unsigned command_option_of(OptionId id) {
         case kOutput: return kOptOutput;
         case kJson: return kOptJson;
         case kForce: return kOptForce;
+        case kSerialSlice: return kOptSerialSlice;
+        case kSerialNumber: return kOptSerialNumber;
+        case kMade: return kOptMade;
+        case kOfflineSerials: return kOptOfflineSerials;
+        case kRework: return kOptRework;
+        case kSince: return kOptSince;
+        case kBy: return kOptBy;
+        case kHtml: return kOptHtml;
         default: return 0;
     }
 }
@@ -175,6 +209,19 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kOutput: opts.output = v; break;
         case kJson: opts.json = true; break;
         case kForce: opts.force = true; break;
+        case kRecords: opts.records = v; break;
+        case kRecordsSpool: opts.records_spool = v; break;
+        case kStation: opts.station = v; break;
+        case kOperator: opts.operator_name = v; break;
+        case kUnit: opts.unit = v; break;
+        case kSerialSlice: opts.serial_slice = v; break;
+        case kSerialNumber: opts.serial_number = v; break;
+        case kMade: opts.made = v; break;
+        case kOfflineSerials: opts.offline_serials = v; break;
+        case kRework: opts.rework = true; break;
+        case kSince: opts.since = v; break;
+        case kBy: opts.by = v; break;
+        case kHtml: opts.html = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -259,7 +306,10 @@ std::string usage_text() {
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch)\n"
-        "  2  a usage error, or a file that cannot be read or written\n";
+        "  2  a usage error, or a file that cannot be read or written;\n"
+        "     records that cannot be used\n"
+        "  3  the bus could not be used\n"
+        "  4  unit: the serial is already used (nothing sent to the monitor)\n";
     return out;
 }
 

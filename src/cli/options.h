@@ -12,7 +12,15 @@ enum CommandOption : unsigned {
     kOptOutput = 1u << 2,  // -o FILE, --output FILE
     kOptJson = 1u << 3,    // --json
     kOptForce = 1u << 4,   // --force
-    kLastCommandOption = kOptForce,
+    kOptSerialSlice = 1u << 5,     // --serial-slice FROM-TO
+    kOptSerialNumber = 1u << 6,    // --serial-number none|digits
+    kOptMade = 1u << 7,            // --made YYYY-WW
+    kOptOfflineSerials = 1u << 8,  // --offline-serials FROM-TO
+    kOptRework = 1u << 9,          // --rework
+    kOptSince = 1u << 10,          // --since DATE
+    kOptBy = 1u << 11,             // --by hour|day|station|model|operator
+    kOptHtml = 1u << 12,           // --html FILE
+    kLastCommandOption = kOptHtml,
 };
 
 struct AppOptions {
@@ -27,6 +35,13 @@ struct AppOptions {
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
 
+    // The records of what was done: a SQLite file or a PostgreSQL URI (also IICADJ_RECORDS).
+    std::string records;                    // --records TARGET
+    std::string records_spool;              // --records-spool PATH: a remote target's local spool
+    std::string station;                    // --station NAME (default: the host name)
+    std::string operator_name;              // --operator NAME (default: the login name)
+    std::string unit;                       // --unit ID
+
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
     int command_words = 0;                  // how many of `command` name the command
@@ -36,6 +51,15 @@ struct AppOptions {
     std::string output;                     // -o, --output
     bool json = false;                      // --json
     bool force = false;                     // --force: model export-edid may replace a model file
+    // The production line (unit, line) and its report.
+    std::string serial_slice;               // --serial-slice FROM-TO
+    std::string serial_number;              // --serial-number none|digits
+    std::string made;                       // --made YYYY-WW
+    std::string offline_serials;            // --offline-serials FROM-TO
+    bool rework = false;                    // --rework
+    std::string since;                      // --since DATE
+    std::string by;                         // --by hour|day|station|model|operator
+    std::string html;                       // --html FILE
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
@@ -44,6 +68,8 @@ inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
+inline constexpr int kExitBus = 3;     // the bus could not be used
+inline constexpr int kExitSerialUsed = 4;  // the production line: the serial is already used
 // Standard output's reader has gone: the status the shell shows for SIGPIPE (128 + 13), also
 // where SIGPIPE is ignored and the write fails with EPIPE.
 inline constexpr int kExitClosedPipe = 141;
