@@ -22,7 +22,7 @@ using namespace main_frame;
 
 constexpr int kInfoX = 3, kModelRow = 5, kStationRow = 6, kRecordsRow = 7, kTodayRow = 8;
 constexpr int kScanRow = 10, kScanX = 3, kScanFieldX = 10, kScanFieldWidth = 36;
-constexpr int kVerdictX = 4, kVerdictTop = 12, kVerdictRows = 5, kReasonRow = 18, kReasonWidth = 46;
+constexpr int kVerdictX = 4, kVerdictTop = 12, kVerdictRows = 5, kReasonRow = 18, kReasonWidth = 43;
 constexpr int kListX = 50, kListTitleRow = 5, kListFirstRow = 6, kListWidth = 27;
 constexpr int kSeparatorX = 48;
 
