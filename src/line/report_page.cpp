@@ -96,6 +96,9 @@ std::string chart(const records::Report& over_time) {
                " reworks</title></rect>\n";
         const double y = kPlotBottom - plot_h * h.first_pass_yield();
         yield_points += number(x + step / 2) + "," + number(y) + " ";
+        svg += "<circle class=\"yield-point\" cx=\"" + number(x + step / 2) + "\" cy=\"" + number(y) +
+               "\" r=\"4\"><title>" + html_escape(h.key) + ": first-pass yield " + percent(h.first_pass_yield()) +
+               "</title></circle>\n";
         if (i % label_every == 0)
             svg += "<text x=\"" + number(x + step / 2) + "\" y=\"" + std::to_string(kPlotBottom + 16) +
                    "\" text-anchor=\"middle\">" + html_escape(h.key.substr(std::min<std::size_t>(h.key.size(), 5))) +
@@ -115,7 +118,7 @@ constexpr const char* kStyle =
     "th[scope=row],td:last-child{text-align:left}thead th{background:#ddd}"
     "tr.total th,tr.total td{font-weight:bold;border-top:2px solid #000}"
     "svg{font-size:11px}.axis{stroke:#000}.units{fill:#4a7fc1}"
-    ".yield{fill:none;stroke:#2a9d2a;stroke-width:2}"
+    ".yield{fill:none;stroke:#2a9d2a;stroke-width:2}.yield-point{fill:#2a9d2a}"
     "@media print{body{margin:0}thead th{background:none}}";
 
 }  // namespace
