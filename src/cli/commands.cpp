@@ -36,14 +36,14 @@ const std::array kCommands{
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
     Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
-            "the production line's station screen for a bar-code scanner", 1, 1,
+            "the station screen of the production line", 1, 1,
             kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials, true, cmd_line},
     Command{"unit", "MODEL.SFD CODE [--rework] [--serial-slice A-B] ...",
-            "serialise, write, verify, inspect and record one unit (4: serial used)", 2, 2,
+            "one unit: serialise, write, verify, record", 2, 2,
             kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, true,
             cmd_unit},
     Command{"records report", "[--since DATE] [--by GROUP] [--json] [--html FILE]",
-            "units, passes, first-pass yield, reworks, failures by reason", 0, 0,
+            "units, yield, reworks, failures of the line", 0, 0,
             kOptSince | kOptBy | kOptJson | kOptHtml, false, cmd_records_report},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
@@ -114,10 +114,13 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 }
 
 int checked_output(std::FILE* out, std::FILE* err, int status) {
+    // Output longer than the stream's buffer has met its error already, at a write: that
+    // write's reason stands, as a flush with nothing left to send would give none.
+    const int earlier = std::ferror(out) != 0 ? errno : 0;
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    const int why = errno;
+    const int why = errno != 0 ? errno : earlier;
     if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
     if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",

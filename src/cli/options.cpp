@@ -107,7 +107,7 @@ constexpr std::array<OptionEntry, 31> kOptions{{
     {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
     {"since", 0, "DATE", "records report: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
-    {"by", 0, "GROUP", "records report: by hour, day, station, model, operator", kBy, true},
+    {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
 }};
 
