@@ -176,7 +176,7 @@ void clear_verdict() {
 
 int run_station_screen(records::Store& store, const StationSetup& setup) {
     StationView view;
-    view.model = setup.model.file;
+    view.model = setup.model.name;
     view.station = setup.station;
     view.help = kScanHelp;
     refresh_counts(store, view);

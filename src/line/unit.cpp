@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -131,6 +132,7 @@ std::optional<ModelEdid> load_model(const std::string& path, std::string& why) {
     }
     ModelEdid model;
     model.file = path;
+    model.name = std::filesystem::path(path).filename().string();
     for (std::size_t i = 0; i < model.block.size(); ++i)
         model.block[i] = static_cast<std::uint8_t>(bytes[kModelEdidOffset + i]);
     return model;
@@ -174,7 +176,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     records::ReserveRequest request;
     request.serial = r.serial.text;
     request.unit = r.code;
-    request.model = setup.model.file;
+    request.model = setup.model.name;
     request.rework = rework;
     request.offline_block = setup.offline_serials && r.serial.number && setup.offline_serials->holds(*r.serial.number);
     records::Reservation claim = store.reserve_serial(request);
@@ -206,7 +208,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     records::NewEvent event;
     event.action = records::kActionUnit;
     event.unit = r.code;
-    event.model = setup.model.file;
+    event.model = setup.model.name;
     event.details = details_of(r);
     event.details["claim"] = claim.claim;
     const records::EventWritten intent = store.begin_event(event);

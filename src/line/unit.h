@@ -17,7 +17,8 @@ namespace line {
 
 // A model's EDID as the model file holds it.
 struct ModelEdid {
-    std::string file;   // the model file's name, as given
+    std::string file;   // the model file, as given
+    std::string name;   // its file name, without the directories: as the records and screen name it
     edid::Block block{};
 };
 // Reads the model file; nothing, with the reason, when it is not one.
