@@ -4,6 +4,8 @@
 #   app          (the wiring)                 may include everything;
 #   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform;
 #   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, pc, os;
+#   production   (src/line, the production line's face)
+#                                             -> subsystems, screen, bus, edid, records, pc, os;
 #   subsystems   (adjust service eeprom model editors, peers)
 #                                             -> subsystems, screen, bus, edid, pc, hw, os;
 #   edid         (the EDID block as data)     -> nothing;
@@ -27,6 +29,7 @@ room_of() {  # a path under src/ (file or header as included) -> its room
         platform/term/*) echo term ;;
         platform/hw/*) echo hw ;;
         bus/line/*) echo line ;;
+        line/*) echo production ;;
         bus/*) echo bus ;;
         shell/screen/*) echo screen ;;
         shell/*) echo shell ;;
@@ -40,6 +43,7 @@ may_include() {  # room -> the rooms below it
     case $1 in
         cli) echo "subsystems screen bus line sim pc hw os edid records" ;;
         shell) echo "subsystems screen bus line edid pc os" ;;
+        production) echo "subsystems screen bus edid records pc os" ;;
         subsystems) echo "screen bus pc hw os edid" ;;
         screen) echo "bus pc os" ;;
         line) echo "bus pc hw os" ;;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/backends.h"
+#include "app/line_commands.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/os/signals.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     // once without a half-written file.
     install_command_signal_handlers();
     if (!opts.command.empty()) {
+        install_line_commands();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
         return run_command(opts, io, open_command_bus);

@@ -236,10 +236,10 @@ bool changes_of(const AppOptions& opts, edid::Changes& c, std::string& why) {
         }
         c.product = static_cast<std::uint32_t>(n);
     }
-    if (!opts.edid_made.empty()) {
+    if (!opts.made.empty()) {
         std::pair<int, int> made;
-        if (!parse_made(opts.edid_made, made)) {
-            why = "bad --made '" + opts.edid_made + "' (YYYY-WW: a year and a week)";
+        if (!parse_made(opts.made, made)) {
+            why = "bad --made '" + opts.made + "' (YYYY-WW: a year and a week)";
             return false;
         }
         c.made = made;

@@ -9,6 +9,7 @@
 
 #include "cli/command_list.h"
 #include "cli/command_util.h"
+#include "cli/face_commands.h"
 
 namespace {
 
@@ -40,6 +41,16 @@ const std::array kCommands{
             "set fields of the model's EDID (options below)", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
     Command{"model import-edid", "FILE.SFD IN.bin [--force]", "put a raw EDID into the model (checksum fixed)", 2, 2, kOptForce,
             BusUse::none, cmd_model_import_edid},
+    Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
+            "the station screen of the production line", 1, 1,
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials, BusUse::always, cmd_line},
+    Command{"unit", "MODEL.SFD CODE [--rework] [--serial-slice A-B] ...",
+            "one unit: serialise, write, verify, record", 2, 2,
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, BusUse::always,
+            cmd_unit},
+    Command{"records report", "[--since DATE] [--by GROUP] [--json] [--html FILE]",
+            "units, yield, reworks, failures of the line", 0, 0,
+            kOptSince | kOptBy | kOptJson | kOptHtml, BusUse::none, cmd_records_report},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
@@ -116,8 +127,8 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 }
 
 int checked_output(std::FILE* out, std::FILE* err, int status) {
-    // Output longer than the stream's buffer fails in the write that overflowed it; its reason
-    // is the errno it left, unless the flush here fails again with a reason of its own.
+    // Output longer than the stream's buffer has met its error already, at a write: that
+    // write's reason stands, as a flush with nothing left to send would give none.
     const int earlier = std::ferror(out) != 0 ? errno : 0;
     errno = 0;
     const bool flushed = std::fflush(out) == 0;

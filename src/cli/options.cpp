@@ -55,10 +55,22 @@ enum OptionId : int {
     kForce,
     kSerial,
     kSerialText,
-    kMade,
     kModelYear,
     kName,
     kProduct,
+    kRecords,
+    kRecordsSpool,
+    kStation,
+    kOperator,
+    kUnit,
+    kSerialSlice,
+    kSerialNumber,
+    kMade,
+    kOfflineSerials,
+    kRework,
+    kSince,
+    kBy,
+    kHtml,
 };
 
 struct OptionEntry {
@@ -70,7 +82,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 26> kOptions{{
+constexpr std::array<OptionEntry, 38> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -86,6 +98,11 @@ constexpr std::array<OptionEntry, 26> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
+    {"records", 0, "TARGET", "records: a SQLite file or a postgresql:// URI", kRecords, false},
+    {"records-spool", 0, "PATH", "the local spool of a records server", kRecordsSpool, false},
+    {"station", 0, "NAME", "this station's name in the records (host name)", kStation, false},
+    {"operator", 0, "NAME", "the operator's name in the records (login name)", kOperator, false},
+    {"unit", 0, "ID", "the unit the records' events belong to", kUnit, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -95,10 +112,17 @@ constexpr std::array<OptionEntry, 26> kOptions{{
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
     {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
-    {"made", 0, "YYYY-WW", "set-edid: year and week (1-54) of manufacture", kMade, true},
+    {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
     {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
+    {"serial-slice", 0, "FROM-TO", "unit, line: the serial's positions in the code", kSerialSlice, true},
+    {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
+    {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
+    {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
+    {"since", 0, "DATE", "records report: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
+    {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -110,10 +134,17 @@ constexpr unsigned command_option_of(OptionId id) {
         case kForce: return kOptForce;
         case kSerial: return kOptSerial;
         case kSerialText: return kOptSerialText;
-        case kMade: return kOptMade;
         case kModelYear: return kOptModelYear;
         case kName: return kOptName;
         case kProduct: return kOptProduct;
+        case kSerialSlice: return kOptSerialSlice;
+        case kSerialNumber: return kOptSerialNumber;
+        case kMade: return kOptMade;
+        case kOfflineSerials: return kOptOfflineSerials;
+        case kRework: return kOptRework;
+        case kSince: return kOptSince;
+        case kBy: return kOptBy;
+        case kHtml: return kOptHtml;
         default: return 0;
     }
 }
@@ -216,10 +247,22 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kForce: opts.force = true; break;
         case kSerial: opts.edid_serial = v; break;
         case kSerialText: opts.edid_serial_text = v; break;
-        case kMade: opts.edid_made = v; break;
         case kModelYear: opts.edid_model_year = v; break;
         case kName: opts.edid_name = v; break;
         case kProduct: opts.edid_product = v; break;
+        case kRecords: opts.records = v; break;
+        case kRecordsSpool: opts.records_spool = v; break;
+        case kStation: opts.station = v; break;
+        case kOperator: opts.operator_name = v; break;
+        case kUnit: opts.unit = v; break;
+        case kSerialSlice: opts.serial_slice = v; break;
+        case kSerialNumber: opts.serial_number = v; break;
+        case kMade: opts.made = v; break;
+        case kOfflineSerials: opts.offline_serials = v; break;
+        case kRework: opts.rework = true; break;
+        case kSince: opts.since = v; break;
+        case kBy: opts.by = v; break;
+        case kHtml: opts.html = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -304,10 +347,12 @@ std::string usage_text() {
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch); edid decode: a check found an error\n"
-        "  2  a usage error, a file that cannot be read or written, or an EDID\n"
-        "     that edid write, model import-edid or model set-edid refuses\n"
+        "  2  a usage error, a file that cannot be read or written, records that\n"
+        "     cannot be used, or an EDID that edid write, model import-edid or\n"
+        "     model set-edid refuses\n"
         "  3  the bus could not be used (no such device, no permission, not a port or\n"
-        "     adapter, SMBus only, held by another program); detect ends with 0 or 1\n";
+        "     adapter, SMBus only, held by another program); detect ends with 0 or 1\n"
+        "  4  unit: the serial is already used (nothing sent to the monitor)\n";
     return out;
 }
 

@@ -18,7 +18,14 @@ enum CommandOption : unsigned {
     kOptModelYear = 1u << 8,   // --model-year YYYY
     kOptName = 1u << 9,        // --name S
     kOptProduct = 1u << 10,    // --product N
-    kLastCommandOption = kOptProduct,
+    kOptSerialSlice = 1u << 11,    // --serial-slice FROM-TO
+    kOptSerialNumber = 1u << 12,   // --serial-number none|digits
+    kOptOfflineSerials = 1u << 13, // --offline-serials FROM-TO
+    kOptRework = 1u << 14,         // --rework
+    kOptSince = 1u << 15,          // --since DATE
+    kOptBy = 1u << 16,             // --by hour|day|station|model|operator
+    kOptHtml = 1u << 17,           // --html FILE
+    kLastCommandOption = kOptHtml,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -37,6 +44,13 @@ struct AppOptions {
     double wait_factor = 1.0;               // --wait-factor X: every protocol wait X times as long
     int tries = 0;                          // --tries N: a refused frame sent up to N times; 0: not given
 
+    // The records of what was done: a SQLite file or a PostgreSQL URI (also IICADJ_RECORDS).
+    std::string records;                    // --records TARGET
+    std::string records_spool;              // --records-spool PATH: a remote target's local spool
+    std::string station;                    // --station NAME (default: the host name)
+    std::string operator_name;              // --operator NAME (default: the login name)
+    std::string unit;                       // --unit ID
+
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
     int command_words = 0;                  // how many of `command` name the command
@@ -49,10 +63,18 @@ struct AppOptions {
     // The EDID fields model set-edid sets, as typed; the command reads them.
     std::string edid_serial;                // --serial
     std::string edid_serial_text;           // --serial-text
-    std::string edid_made;                  // --made YYYY-WW
     std::string edid_model_year;            // --model-year
     std::string edid_name;                  // --name
     std::string edid_product;               // --product
+    std::string made;                       // --made YYYY-WW: set-edid, and the line's week of manufacture
+    // The production line (unit, line) and its report.
+    std::string serial_slice;               // --serial-slice FROM-TO
+    std::string serial_number;              // --serial-number none|digits
+    std::string offline_serials;            // --offline-serials FROM-TO
+    bool rework = false;                    // --rework
+    std::string since;                      // --since DATE
+    std::string by;                         // --by hour|day|station|model|operator
+    std::string html;                       // --html FILE
 };
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
@@ -64,6 +86,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // after QUIT; a command the monitor did not carry out
 inline constexpr int kExitUsage = 2;   // a usage error, or a file that cannot be read or written
 inline constexpr int kExitBus = 3;     // the bus could not be used (no device, no permission, held)
+inline constexpr int kExitSerialUsed = 4;  // the production line: the serial is already used
 // Standard output's reader has gone: the status the shell shows for SIGPIPE (128 + 13), also
 // where SIGPIPE is ignored and the write fails with EPIPE.
 inline constexpr int kExitClosedPipe = 141;

@@ -1,0 +1,277 @@
+// One unit: serial, reservation, display, write and verify, inspection, record.
+#include "line/unit.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bus/memory_frame.h"
+#include "bus/presence.h"
+#include "bus/transport.h"
+#include "edid/checks.h"
+#include "edid/decode.h"
+#include "edid/setters.h"
+#include "eeprom/transfer.h"
+#include "model/sfd.h"
+#include "platform/os/clock.h"
+
+namespace line {
+
+namespace {
+
+constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
+constexpr std::uint64_t kUsPerMs = 1000;
+
+std::string hex_of(const edid::Block& block) {
+    std::string out;
+    char two[3];
+    for (const std::uint8_t b : block) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        out += two;
+    }
+    return out;
+}
+
+// Milliseconds since `since` on the program's clock, and the clock moved on to now.
+std::int64_t lap(std::uint64_t& since) {
+    const std::uint64_t t = now_us();
+    const auto ms = static_cast<std::int64_t>((t - since) / kUsPerMs);
+    since = t;
+    return ms;
+}
+
+nlohmann::json details_of(const UnitResult& r) {
+    nlohmann::json d = nlohmann::json::object();
+    d["code"] = r.code;
+    d["serial"] = r.serial.number ? nlohmann::json(*r.serial.number) : nlohmann::json();
+    d["serial_text"] = r.serial.text;
+    d["made"] = r.made;
+    d["rework"] = r.rework;
+    d["offline_block"] = r.offline;
+    d["verify_errors"] = r.verify_errors;
+    d["inspection"] = r.inspection.empty() ? nlohmann::json() : nlohmann::json(r.inspection);
+    d["edid"] = hex_of(r.written);
+    d["verdict"] = verdict_text(r.verdict);
+    if (!r.reason.empty()) d["reason"] = r.reason;
+    d["time_ms"] = {{"reserve", r.times.reserve},
+                    {"presence", r.times.presence},
+                    {"write", r.times.write},
+                    {"inspect", r.times.inspect}};
+    return d;
+}
+
+// What the block read back says against what was meant; "ok" when they agree.
+std::string inspect(const edid::Block& meant, const edid::Block& read) {
+    const edid::Decoded want = edid::decode(meant);
+    const edid::Decoded got = edid::decode(read);
+    std::string diff;
+    const auto add = [&diff](const std::string& what) { diff += (diff.empty() ? "" : "; ") + what; };
+    if (got.serial != want.serial)
+        add("serial number " + std::to_string(got.serial) + ", not " + std::to_string(want.serial));
+    const std::string want_text = want.serial_text().value_or("");
+    const std::string got_text = got.serial_text().value_or("");
+    if (got_text != want_text) add("serial text '" + got_text + "', not '" + want_text + "'");
+    if (got.made.week != want.made.week || got.made.year != want.made.year)
+        add("made " + week_text({got.made.year, got.made.week}) + ", not " +
+            week_text({want.made.year, want.made.week}));
+    if (!got.checksum_ok) add("checksum wrong");
+    return diff.empty() ? "ok" : diff;
+}
+
+bool display_answers() {
+    const PresencePolicy policy{
+        .deadline_us = static_cast<std::uint64_t>(kDisplayWaitMs) * kUsPerMs,
+        .cancelled = [] { return !bus_silence_reason().empty(); },
+        .silence_after_us = 0,
+        .on_silence = {},
+    };
+    return wait_for_presence(policy) == Presence::Answered;
+}
+
+void step(const UnitHooks& hooks, std::string_view what) {
+    if (hooks.on_step) hooks.on_step(what);
+}
+
+UnitResult refused(UnitResult& r, Verdict verdict, const std::string& reason) {
+    r.verdict = verdict;
+    r.reason = reason;
+    return r;
+}
+
+}  // namespace
+
+const char* verdict_text(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Pass: return "pass";
+        case Verdict::BadCode: return "bad code";
+        case Verdict::ModelRefused: return "model EDID refused";
+        case Verdict::Taken: return "serial used";
+        case Verdict::RecordsError: return "records";
+        case Verdict::BusUnusable: return "bus unusable";
+        case Verdict::NoDisplay: return "no display";
+        case Verdict::VerifyFailed: return "verify failed";
+        case Verdict::InspectionFailed: return "inspection failed";
+    }
+    return "?";
+}
+
+std::optional<ModelEdid> load_model(const std::string& path, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot open " + path;
+        return std::nullopt;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != kSfdSize) {
+        why = path + " is " + std::to_string(bytes.size()) + " bytes, not a model file of " +
+              std::to_string(kSfdSize);
+        return std::nullopt;
+    }
+    ModelEdid model;
+    model.file = path;
+    model.name = std::filesystem::path(path).filename().string();
+    for (std::size_t i = 0; i < model.block.size(); ++i)
+        model.block[i] = static_cast<std::uint8_t>(bytes[kModelEdidOffset + i]);
+    return model;
+}
+
+std::optional<edid::Block> serialised_edid(const StationSetup& setup, const UnitSerial& serial, std::string& why) {
+    edid::Block block = setup.model.block;
+    edid::Changes changes;
+    changes.serial = serial.number.value_or(0);
+    changes.serial_text = serial.text;
+    changes.made = std::pair{setup.made.week, setup.made.year};
+    if (const edid::SetResult set = edid::apply(block, changes); !set) {
+        why = set.reason;
+        return std::nullopt;
+    }
+    for (const edid::Problem& p : edid::check(block))
+        if (p.severity == edid::Severity::error) {
+            why = "the model's EDID: " + p.text;
+            return std::nullopt;
+        }
+    return block;
+}
+
+UnitResult run_unit(records::Store& store, const StationSetup& setup, std::string_view code, bool rework,
+                    const UnitHooks& hooks) {
+    UnitResult r;
+    r.code = std::string(code);
+    r.made = week_text(setup.made);
+    std::uint64_t clock = now_us();
+
+    r.serial = serial_of(code, setup.rule);
+    if (!r.serial.ok()) return refused(r, Verdict::BadCode, r.serial.error);
+    std::string why;
+    const std::optional<edid::Block> block = serialised_edid(setup, r.serial, why);
+    if (!block) return refused(r, Verdict::ModelRefused, why);
+    r.written = *block;
+    if (!bus_silence_reason().empty())
+        return refused(r, Verdict::BusUnusable, "the bus cannot be used: " + bus_silence_reason());
+
+    step(hooks, "reserving the serial");
+    records::ReserveRequest request;
+    request.serial = r.serial.text;
+    request.unit = r.code;
+    request.model = setup.model.name;
+    request.rework = rework;
+    request.offline_block = setup.offline_serials && r.serial.number && setup.offline_serials->holds(*r.serial.number);
+    records::Reservation claim = store.reserve_serial(request);
+    // The station's own unit that never finished (a cut power, a killed run) is taken up again.
+    if (claim.outcome == records::Reservation::Outcome::Taken && !claim.held_result &&
+        claim.held_by_station == setup.station && !rework) {
+        request.rework = true;
+        claim = store.reserve_serial(request);
+    }
+    r.times.reserve = lap(clock);
+    switch (claim.outcome) {
+        case records::Reservation::Outcome::Reserved: break;
+        case records::Reservation::Outcome::Taken: return refused(r, Verdict::Taken, claim.reason);
+        case records::Reservation::Outcome::Offline: {
+            std::string reason = claim.reason;
+            if (setup.offline_serials && r.serial.number)
+                reason += "; serial " + std::to_string(*r.serial.number) + " is not in this station's block " +
+                          std::to_string(setup.offline_serials->first) + "-" +
+                          std::to_string(setup.offline_serials->last);
+            return refused(r, Verdict::RecordsError, reason);
+        }
+        case records::Reservation::Outcome::Error:
+            return refused(r, Verdict::RecordsError, "records: " + claim.reason);
+    }
+    r.rework = claim.rework || request.rework;
+    r.offline = request.offline_block && !store.state().online;
+
+    // The intent first: a unit cut off from here on reads as incomplete, never as nothing.
+    records::NewEvent event;
+    event.action = records::kActionUnit;
+    event.unit = r.code;
+    event.model = setup.model.name;
+    event.details = details_of(r);
+    event.details["claim"] = claim.claim;
+    const records::EventWritten intent = store.begin_event(event);
+    if (!intent.ok()) {
+        (void)store.finish_serial(r.serial.text, claim.claim, records::ClaimResult::Failed, "records");
+        return refused(r, Verdict::RecordsError, "records: " + intent.error);
+    }
+    r.event_id = intent.id;
+
+    step(hooks, "waiting for the display");
+    const bool answered = display_answers();
+    r.times.presence = lap(clock);
+    if (!answered) {
+        r.verdict = Verdict::NoDisplay;
+        r.reason = "the display did not answer within " + std::to_string(kDisplayWaitMs / 1000) + " s";
+    } else {
+        step(hooks, "writing the EDID");
+        Edid meant{};
+        std::copy(r.written.begin(), r.written.end(), meant.begin());
+        Edid back{};
+        r.verify_errors = write_and_verify_edid(meant, back);
+        r.times.write = lap(clock);
+
+        step(hooks, "inspecting");
+        Edid read{};
+        if (read_eeprom(kEdidBlock, kEdidOffset, read) != 0) {
+            r.inspection = "no answer to the EDID read";
+        } else {
+            edid::Block got{};
+            std::copy(read.begin(), read.end(), got.begin());
+            r.inspection = inspect(r.written, got);
+        }
+        r.times.inspect = lap(clock);
+        if (r.verify_errors != 0) {
+            r.verdict = Verdict::VerifyFailed;
+            r.reason = "verify failed: " + std::to_string(r.verify_errors) + " byte" +
+                       (r.verify_errors == 1 ? "" : "s") + " read back different";
+        } else if (r.inspection != "ok") {
+            r.verdict = Verdict::InspectionFailed;
+            r.reason = "inspection: " + r.inspection;
+        } else {
+            r.verdict = Verdict::Pass;
+        }
+    }
+
+    step(hooks, "recording");
+    const bool pass = r.passed();
+    const records::Result result = pass                               ? records::Result::Ok
+                                   : r.verdict == Verdict::NoDisplay ? records::Result::Refused
+                                                                     : records::Result::Failed;
+    nlohmann::json details = details_of(r);
+    details["claim"] = claim.claim;
+    const records::Status ended = store.end_event(r.event_id, result, details);
+    const records::Status finished = store.finish_serial(
+        r.serial.text, claim.claim, pass ? records::ClaimResult::Passed : records::ClaimResult::Failed,
+        pass ? "" : verdict_text(r.verdict));
+    r.times.record = lap(clock);
+    if (!ended.ok() || !finished.ok()) {
+        const std::string error = !ended.ok() ? ended.error : finished.error;
+        r.reason = (r.reason.empty() ? "" : r.reason + "; ") + "records: " + error;
+        r.verdict = Verdict::RecordsError;
+    }
+    return r;
+}
+
+}  // namespace line

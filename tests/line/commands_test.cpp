@@ -1,0 +1,115 @@
+// The line's commands in process, on the program's own wiring: their statuses and outputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/backends.h"
+#include "app/line_commands.h"
+#include "cli/commands.h"
+#include "cli/face_commands.h"
+#include "cli/options.h"
+#include "line_fixture.h"
+
+namespace line_test {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+class LineCommands : public LineTest {
+protected:
+    void SetUp() override {
+        LineTest::SetUp();
+        install_line_commands();
+    }
+    void TearDown() override {
+        reset_face_commands();
+        LineTest::TearDown();
+    }
+    Outcome iicadj(std::vector<std::string> args) {
+        args.insert(args.begin(), "iicadj");
+        std::vector<char*> argv;
+        for (std::string& w : args) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        AppOptions opts;
+        Outcome r;
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        r.status = parse_options(static_cast<int>(args.size()), argv.data(), opts);
+        if (r.status < 0) {
+            CommandIo io{out, err, false};
+            r.status = run_command(opts, io, open_command_bus);
+        }
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    const std::string model_ = std::string(IICADJ_DEMO_DIR) + "/CRT15S.SFD";
+};
+
+TEST_F(LineCommands, UnitEndsWithTheStatusOfWhatHappened) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"--simulate", "unit", model_, "SN1"}, 0, "PASS SN1 serial SN1, made "},
+        {{"--simulate", "unit", model_, "SN1"}, 4, "FAIL SN1: serial SN1 already passed on "},
+        {{"--simulate", "--rework", "unit", model_, "SN1"}, 0, "(rework)"},
+        {{"--simulate", "--sim-fault", "absent", "unit", model_, "SN2"}, 1, "did not answer"},
+        {{"--simulate", "unit", model_, "NODIGITS"}, 2, "has no digits"},
+        {{"--simulate", "--serial-slice", "9-1", "unit", model_, "SN3"}, 2, "--serial-slice wants FROM-TO"},
+        {{"--simulate", "--made", "2024-60", "unit", model_, "SN3"}, 2, "--made wants YYYY-WW"},
+        {{"--simulate", "unit", "missing.SFD", "SN3"}, 2, "cannot open missing.SFD"},
+        {{"--port", (scratch_->path() / "parport9").string(), "unit", model_, "SN4"}, 3, "parport9 does not exist"},
+        {{"--simulate", "--records", scratch_->str(), "unit", model_, "SN5"}, 2, "records: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Outcome r = iicadj(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+    // No --records: records.db in the working directory.
+    EXPECT_TRUE(std::filesystem::exists("records.db"));
+}
+
+TEST_F(LineCommands, TheReportAsJsonHasTheTotalsAndAGroupPerKey) {
+    ASSERT_EQ(iicadj({"--simulate", "--station", "a", "unit", model_, "SN1"}).status, 0);
+    ASSERT_EQ(iicadj({"--simulate", "--station", "b", "unit", model_, "SN2"}).status, 0);
+    ASSERT_EQ(iicadj({"--simulate", "--station", "b", "--sim-fault", "eeprom-ro", "unit", model_, "SN3"}).status, 1);
+    const Outcome r = iicadj({"records", "report", "--by", "station", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"units", "passed", "failed", "reworks", "first_pass_yield", "failures",
+                                              "groups"}));
+    EXPECT_EQ(j["units"], 3);
+    EXPECT_EQ(j["passed"], 2);
+    EXPECT_EQ(j["failed"], 1);
+    EXPECT_NEAR(j["first_pass_yield"].get<double>(), 2.0 / 3.0, 1e-9);
+    ASSERT_EQ(j["groups"].size(), 2u);
+    EXPECT_EQ(j["groups"][1]["key"], "b");
+    EXPECT_EQ(j["groups"][1]["units"], 2);
+    EXPECT_EQ(j["groups"][1]["failures"][0]["reason"], "verify failed");
+    const Outcome bad = iicadj({"records", "report", "--by", "week"});
+    EXPECT_EQ(bad.status, 2);
+    const Outcome since = iicadj({"records", "report", "--since", "yesterday"});
+    EXPECT_EQ(since.status, 2);
+}
+
+}  // namespace
+}  // namespace line_test
