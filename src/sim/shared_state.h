@@ -16,7 +16,7 @@
 
 // How long a change waits for another process's lock before it goes ahead without it (a
 // process stopped with Ctrl-Z while it held the lock must not stop this one for ever).
-inline constexpr std::chrono::milliseconds kStateLockWait{2000};
+inline constexpr std::chrono::milliseconds kStateLockWait{10000};
 
 class SharedMonitorState {
 public:
