@@ -14,6 +14,7 @@
 #include "cli/command_util.h"
 #include "bus/memory_frame.h"
 #include "eeprom/transfer.h"
+#include "journal/journal.h"
 #include "model/edid_block.h"
 #include "model/names.h"
 #include "model/sfd.h"
@@ -141,8 +142,10 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     blocks_of(AppOptions{}, true, blocks, why);  // a backup is always the whole EEPROM
     Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
     std::vector<std::uint8_t> first, second;
-    if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))
+    if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why)) {
+        journal::record_backup({file, {}, journal::Outcome::Refused});
         return command_error(io, kExitFailed, why);
+    }
     command_progress_done(io);
     int differ = 0;
     std::size_t first_at = 0;
@@ -151,6 +154,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
             ++differ;
             first_at = i;
         }
+    if (differ != 0) journal::record_backup({file, {}, journal::Outcome::Failed});
     if (differ != 0)
         return command_error(io, kExitFailed,
                              "two reads of the EEPROM differ in " + std::to_string(differ) + " bytes (first at " +
@@ -158,6 +162,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
                                  hex2(static_cast<unsigned>(first_at % kEepromBlockSize)) +
                                  "): the bus is not reliable; nothing saved");
     if (!write_output(io, file, first)) return command_error(io, kExitUsage, output_error(file));
+    journal::record_backup({file, first, journal::Outcome::Ok});
     // An image sent to standard output is all that goes there; the note then goes to stderr.
     std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
                  file == "-" ? "standard output" : file.c_str());
@@ -175,6 +180,9 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     if (!wait_for_display()) return no_display(io);
 
     Progress progress{io, static_cast<int>(blocks.list.size()) * (kEepromBlockSize / kMemoryWriteChunk + kReadsPerBlock)};
+    journal::WriteIntent intent{journal::WriteKind::EepromRestore, args[0], "", image, {}};
+    for (std::uint8_t b : blocks.list) intent.blocks.push_back(b);
+    const journal::WriteTicket ticket = journal::begin_write(intent);
     int refused = 0;
     for (std::size_t k = 0; k < blocks.list.size(); ++k) {
         const auto part = std::span<const std::uint8_t>(image).subspan(k * kEepromBlockSize, kEepromBlockSize);
@@ -184,9 +192,16 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
         }
     }
     std::vector<std::uint8_t> back;
-    if (!read_blocks(blocks, back, progress, why)) return command_error(io, kExitFailed, why + "; nothing verified");
+    if (!read_blocks(blocks, back, progress, why)) {
+        journal::end_write(ticket, {journal::Outcome::Refused, 0, refused});
+        return command_error(io, kExitFailed, why + "; nothing verified");
+    }
     command_progress_done(io);
     const int differ = report_differences(io, blocks, 0, image, back);
+    journal::end_write(ticket, {differ == 0 ? journal::Outcome::Ok
+                                : refused != 0 ? journal::Outcome::Refused
+                                               : journal::Outcome::Failed,
+                                differ, refused});
     if (differ != 0) {
         std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) + " bytes differ";
         if (refused != 0) message += " (" + std::to_string(refused) + " bytes of the write frames were refused)";
@@ -236,7 +251,7 @@ int cmd_edid_write(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     if (!wait_for_display()) return no_display(io);
     command_progress(io, "writing the EDID");
     Edid back{};
-    const int mismatches = write_and_verify_edid(edid, back);
+    const int mismatches = write_and_verify_edid(edid, back, {}, {}, file);
     command_progress_done(io);
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};

@@ -16,6 +16,7 @@
 #include "cli/command_util.h"
 #include "cli/json_out.h"
 #include "cli/model_fields.h"
+#include "journal/journal.h"
 #include "model/edid_block.h"
 #include "model/safe_file.h"
 #include "model/sfd.h"
@@ -182,7 +183,11 @@ int cmd_model_import_edid(const AppOptions&, const CommandArgs& args, CommandIo&
         std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); stored 0x%02X\n", args[1].c_str(), old,
                      edid[kEdidSize - 1]);
     }
+    journal::ModelSave record{args[0], {image.begin(), image.end()}, {}, false};
     std::copy(edid.begin(), edid.end(), image.begin() + static_cast<std::ptrdiff_t>(offsetof(SFD, DDC_Data)));
-    if (!replace_file(args[0], image)) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
+    record.after.assign(image.begin(), image.end());
+    record.saved = replace_file(args[0], image);
+    journal::record_model_save(record);
+    if (!record.saved) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
     return kExitOk;
 }

@@ -35,6 +35,12 @@ const std::array kCommands{
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
+    Command{"records list", "[--unit U] [--model M] [--station S] [--since D] [--until D] [--json|--csv]",
+            "list the recorded events, oldest first", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
+            false, cmd_records_list},
+    Command{"records show", "SESSION|EVENT", "show a recorded session or event", 1, 1, 0, false, cmd_records_show},
+    Command{"records sync", "", "send the events waiting in the spool to the server", 0, 0, 0, false,
+            cmd_records_sync},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, true,
             cmd_vcp_set},
 };

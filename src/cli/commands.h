@@ -10,6 +10,10 @@
 
 #include "cli/options.h"
 
+namespace records {
+class Store;
+}
+
 // The bus a command talks to the monitor on, opened by its caller (the wiring) for the
 // commands that use one, and let go of after the command.
 class CommandBus {
@@ -24,12 +28,13 @@ using BusOpener = std::function<std::unique_ptr<CommandBus>(const AppOptions&)>;
 
 // Where a command writes. Results go to out, errors (one line each) to err, and progress to
 // err only when `progress` is set (err is a terminal). `bus` is the open bus of a command
-// that uses one.
+// that uses one; `records` the open records store, when the run has one.
 struct CommandIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool progress = false;
     CommandBus* bus = nullptr;
+    records::Store* records = nullptr;
 };
 
 using CommandArgs = std::vector<std::string>;

@@ -10,10 +10,12 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "platform/hw/i2c_dev.h"
+#include "records/stamps.h"
 #include "sim/faults.h"
 
 #ifndef IICADJ_VERSION
@@ -51,6 +53,15 @@ enum OptionId : int {
     kFormat,
     kJson,
     kForce,
+    kRecords,
+    kStation,
+    kOperator,
+    kUnit,
+    kRecordsSpool,
+    kModel,
+    kSince,
+    kUntil,
+    kCsv,
 };
 
 struct OptionEntry {
@@ -62,7 +73,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 18> kOptions{{
+constexpr std::array<OptionEntry, 27> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -76,6 +87,11 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
+    {"records", 0, "TARGET", "record what is done: a SQLite FILE or postgresql://...", kRecords, false},
+    {"station", 0, "NAME", "the station in the records (default: the host name)", kStation, false},
+    {"operator", 0, "NAME", "the operator in the records (default: the login name)", kOperator, false},
+    {"unit", 0, "ID", "the unit worked on, for the records (records list: the unit)", kUnit, false},
+    {"records-spool", 0, "FILE", "where events wait while the server is away", kRecordsSpool, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -83,6 +99,10 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"output", 'o', "FILE", "write the result to FILE, not standard output", kOutput, true},
     {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
     {"force", 0, nullptr, "model export-edid: replace an existing model file", kForce, true},
+    {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
+    {"since", 0, "DATE", "records list: from DATE (YYYY-MM-DD[THH:MM[:SS]], UTC)", kSince, true},
+    {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
+    {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -92,6 +112,10 @@ constexpr unsigned command_option_of(OptionId id) {
         case kOutput: return kOptOutput;
         case kJson: return kOptJson;
         case kForce: return kOptForce;
+        case kModel: return kOptModel;
+        case kSince: return kOptSince;
+        case kUntil: return kOptUntil;
+        case kCsv: return kOptCsv;
         default: return 0;
     }
 }
@@ -175,6 +199,15 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kOutput: opts.output = v; break;
         case kJson: opts.json = true; break;
         case kForce: opts.force = true; break;
+        case kRecords: opts.records = v; break;
+        case kStation: opts.station = v; opts.station_given = true; break;
+        case kOperator: opts.operator_name = v; break;
+        case kUnit: opts.unit = v; break;
+        case kRecordsSpool: opts.records_spool = v; break;
+        case kModel: opts.model = v; break;
+        case kSince: opts.since = v; break;
+        case kUntil: opts.until = v; break;
+        case kCsv: opts.csv = true; break;
         case kHelp:
         case kVersion: break;
     }
@@ -225,6 +258,16 @@ bool typed_in_full(const std::vector<char*>& args, const char* value, std::strin
     return typed_option(args, value) == name;
 }
 
+// What the records options are when not given: the target from the environment, the host and
+// login names, the spool in the working directory.
+void take_record_defaults(AppOptions& opts) {
+    if (opts.records.empty())
+        if (const char* target = std::getenv(kRecordsVariable); target != nullptr) opts.records = target;
+    if (opts.station.empty()) opts.station = records::default_station();
+    if (opts.operator_name.empty()) opts.operator_name = records::default_operator();
+    if (opts.records_spool.empty()) opts.records_spool = kDefaultRecordsSpool;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -259,7 +302,12 @@ std::string usage_text() {
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch)\n"
-        "  2  a usage error, or a file that cannot be read or written\n";
+        "  2  a usage error, or a file that cannot be read or written\n"
+        "\nRecords: with --records TARGET (or IICADJ_RECORDS) every adjustment, service\n"
+        "command, EEPROM and EDID write, vcp set and model save is recorded, with the\n"
+        "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
+        "(postgresql://...). While the server is away events wait in the spool\n"
+        "(--records-spool, default records-spool.db here) and are sent when it answers.\n";
     return out;
 }
 
@@ -321,6 +369,8 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
         return usage_error("choose one bus: --simulate, --port or --i2c");
     if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
+    if (opts.json && opts.csv) return usage_error("choose one of --json and --csv");
+    take_record_defaults(opts);
     return -1;
 }
 

@@ -12,7 +12,11 @@ enum CommandOption : unsigned {
     kOptOutput = 1u << 2,  // -o FILE, --output FILE
     kOptJson = 1u << 3,    // --json
     kOptForce = 1u << 4,   // --force
-    kLastCommandOption = kOptForce,
+    kOptModel = 1u << 5,   // --model NAME (records list)
+    kOptSince = 1u << 6,   // --since DATE
+    kOptUntil = 1u << 7,   // --until DATE
+    kOptCsv = 1u << 8,     // --csv
+    kLastCommandOption = kOptCsv,
 };
 
 struct AppOptions {
@@ -27,6 +31,16 @@ struct AppOptions {
     std::string trace;                      // --trace FILE.vcd
     int bus_khz = 0;                        // 0: the default speed
 
+    // The records: where (a SQLite file or a postgresql:// URI; also IICADJ_RECORDS; empty:
+    // nothing is recorded), who and where the work is done, the unit, and the local spool of
+    // a server that is away.
+    std::string records;
+    std::string station;                    // default: the host name
+    bool station_given = false;
+    std::string operator_name;              // default: the login name
+    std::string unit;                       // --unit ID; records list: the unit to list
+    std::string records_spool;              // default: records-spool.db in the working directory
+
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
     int command_words = 0;                  // how many of `command` name the command
@@ -36,7 +50,13 @@ struct AppOptions {
     std::string output;                     // -o, --output
     bool json = false;                      // --json
     bool force = false;                     // --force: model export-edid may replace a model file
+    std::string model;                      // --model: records list
+    std::string since, until;               // --since, --until: records list
+    bool csv = false;                       // --csv: records list
 };
+
+inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";
+inline constexpr const char* kDefaultRecordsSpool = "records-spool.db";
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
 

@@ -3,6 +3,7 @@
 
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
+#include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -22,15 +23,28 @@ constexpr ServiceWindow kInitWindow{
 constexpr std::uint8_t kErased = 0xFF;
 constexpr unsigned kWriteSettleMs = 50;
 
-void init_block(int n) {
+// Returns how many bytes of the frames the display did not acknowledge.
+int init_block(int n) {
     const std::uint8_t block = eeprom_block(n);
+    int refused = 0;
     for (int address = 0; address < kEepromBlockSize; address += kMemoryWriteChunk) {
         MemoryFrame frame;
-        open_memory_write(frame, block, static_cast<std::uint8_t>(address), kMemoryWriteChunk);
-        for (int i = 0; i < kMemoryWriteChunk; ++i) frame.send(kErased);
-        frame.end();
+        refused += open_memory_write(frame, block, static_cast<std::uint8_t>(address), kMemoryWriteChunk);
+        for (int i = 0; i < kMemoryWriteChunk; ++i) refused += frame.send(kErased);
+        refused += frame.end();
         delay_ms(kWriteSettleMs);
     }
+    return refused;
+}
+
+// The blocks first to last, with their intent recorded before the first frame.
+void init_blocks(int first, int last) {
+    journal::WriteIntent intent{journal::WriteKind::EepromInit, "Init EEPROM", "", {}, {}};
+    for (int n = first; n <= last; ++n) intent.blocks.push_back(eeprom_block(n));
+    const journal::WriteTicket ticket = journal::begin_write(intent);
+    int refused = 0;
+    for (int n = first; n <= last; ++n) refused += init_block(n);
+    journal::end_write(ticket, {refused == 0 ? journal::Outcome::Ok : journal::Outcome::Refused, 0, refused});
 }
 
 }  // namespace
@@ -40,9 +54,9 @@ void init_eep() {
     const int key = read_service_key();
     if (presence_wait()) {
         if (key == service_keys::kYes) {
-            for (int n = 0; n < kEepromBlocks; ++n) init_block(n);
+            init_blocks(0, kEepromBlocks - 1);
         } else if (key >= '0' && key < '0' + kEepromBlocks) {
-            init_block(key - '0');
+            init_blocks(key - '0', key - '0');
         }
     }
     clear_service_window(kInitWindow);

@@ -7,6 +7,7 @@
 #include "bus/address.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
+#include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -74,7 +75,8 @@ void self_ras() {
     }
     if (chosen && presence_wait()) {
         MemoryFrame frame;
-        if (send_self_raster(frame, value)) {
+        const bool sent = send_self_raster(frame, value);
+        if (sent) {
             frame.stop();
             delay_ms(kWrittenSettleMs);
         } else {
@@ -82,6 +84,7 @@ void self_ras() {
             frame.stop();
             delay_ms(kErrorPauseMs);
         }
+        journal::record_service({"self raster", sent ? journal::Outcome::Ok : journal::Outcome::Refused, value});
     }
     clear_service_window(kSelfRasterWindow);
 }
