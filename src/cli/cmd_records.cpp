@@ -18,7 +18,6 @@ std::optional<std::string> given(const std::string& text) {
     return text;
 }
 
-void put(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 }  // namespace
 
@@ -36,13 +35,10 @@ int cmd_records_list(const AppOptions& opts, const CommandArgs&, CommandIo& io) 
                                  "records list: not a date or time: '" + *date + "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS])");
     const records::Read<std::vector<records::EventRow>> found = io.records->list(filter);
     if (!found.value) return command_error(io, kExitUsage, "records list: " + found.error);
-    if (opts.json)
-        put(io.out, records::format_jsonl(*found.value));
-    else if (opts.csv)
-        put(io.out, records::format_csv(*found.value));
-    else
-        put(io.out, records::format_table(*found.value));
-    return kExitOk;
+    const std::string text = opts.json  ? records::format_jsonl(*found.value)
+                             : opts.csv ? records::format_csv(*found.value)
+                                        : records::format_table(*found.value);
+    return put_whole(io.out, io.err, text, kExitOk);
 }
 
 int cmd_records_show(const AppOptions&, const CommandArgs& args, CommandIo& io) {
@@ -52,13 +48,11 @@ int cmd_records_show(const AppOptions&, const CommandArgs& args, CommandIo& io) 
         return command_error(io, kExitUsage, "records show: '" + id + "' is no session or event id");
     const records::Read<records::SessionView> session = io.records->find_session(id);
     if (session.value) {
-        put(io.out, records::format_session(*session.value));
-        return kExitOk;
+        return put_whole(io.out, io.err, records::format_session(*session.value), kExitOk);
     }
     const records::Read<records::EventRow> event = io.records->find_event(id);
     if (event.value) {
-        put(io.out, records::format_event(*event.value));
-        return kExitOk;
+        return put_whole(io.out, io.err, records::format_event(*event.value), kExitOk);
     }
     const std::string& error = !session.error.empty() ? session.error : event.error;
     if (!error.empty()) return command_error(io, kExitUsage, "records show: " + error);

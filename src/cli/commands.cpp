@@ -35,8 +35,8 @@ const std::array kCommands{
     Command{"model import-edid", "FILE.SFD IN.bin", "put a raw EDID into the model (checksum fixed)", 2, 2, 0,
             false, cmd_model_import_edid},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, true, cmd_probe},
-    Command{"records list", "[--unit U] [--model M] [--station S] [--since D] [--until D] [--json|--csv]",
-            "list the recorded events, oldest first", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
+    Command{"records list", "[FILTER]... [--json|--csv]",
+            "list the recorded events (filters: see Records)", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
             false, cmd_records_list},
     Command{"records show", "SESSION|EVENT", "show a recorded session or event", 1, 1, 0, false, cmd_records_show},
     Command{"records sync", "", "send the events waiting in the spool to the server", 0, 0, 0, false,
@@ -112,7 +112,16 @@ int checked_output(std::FILE* out, std::FILE* err, int status) {
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    const int why = errno;
+    return output_lost(err, errno, status);
+}
+
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return status;
+    return output_lost(err, errno, status);
+}
+
+int output_lost(std::FILE* err, int why, int status) {
     if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
     if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -69,3 +70,8 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 // pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has
 // had its one line said already.
 int checked_output(std::FILE* out, std::FILE* err, int status);
+// Writes text to out and flushes it; when it did not all get out, as checked_output. A text
+// longer than the stream's buffer goes out in the write itself, so the reason is known here.
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status);
+// What checked_output says and returns when the output was lost for the reason why (errno).
+int output_lost(std::FILE* err, int why, int status);

@@ -87,10 +87,10 @@ constexpr std::array<OptionEntry, 27> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
-    {"records", 0, "TARGET", "record what is done: a SQLite FILE or postgresql://...", kRecords, false},
+    {"records", 0, "TARGET", "record what is done: a SQLite file or postgresql://", kRecords, false},
     {"station", 0, "NAME", "the station in the records (default: the host name)", kStation, false},
-    {"operator", 0, "NAME", "the operator in the records (default: the login name)", kOperator, false},
-    {"unit", 0, "ID", "the unit worked on, for the records (records list: the unit)", kUnit, false},
+    {"operator", 0, "NAME", "the operator recorded (default: the login name)", kOperator, false},
+    {"unit", 0, "ID", "the unit worked on (records list: the unit listed)", kUnit, false},
     {"records-spool", 0, "FILE", "where events wait while the server is away", kRecordsSpool, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
@@ -100,7 +100,7 @@ constexpr std::array<OptionEntry, 27> kOptions{{
     {"json", 0, nullptr, "print as JSON (model show, detect, probe)", kJson, true},
     {"force", 0, nullptr, "model export-edid: replace an existing model file", kForce, true},
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
-    {"since", 0, "DATE", "records list: from DATE (YYYY-MM-DD[THH:MM[:SS]], UTC)", kSince, true},
+    {"since", 0, "DATE", "records list: from DATE (YYYY-MM-DD[THH:MM], UTC)", kSince, true},
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
 }};
@@ -298,16 +298,17 @@ std::string usage_text() {
         "the current directory. With -C DIR that is DIR, and every file named on the\n"
         "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
         "relative to DIR too, as make -C does; several -C are each relative to the last.\n"
-        "\nExit status:\n"
-        "  0  the command did what was asked\n"
-        "  1  after QUIT in the screens; the monitor did not do what was asked\n"
-        "     (no answer, a verify mismatch)\n"
-        "  2  a usage error, or a file that cannot be read or written\n"
         "\nRecords: with --records TARGET (or IICADJ_RECORDS) every adjustment, service\n"
         "command, EEPROM and EDID write, vcp set and model save is recorded, with the\n"
         "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
         "(postgresql://...). While the server is away events wait in the spool\n"
-        "(--records-spool, default records-spool.db here) and are sent when it answers.\n";
+        "(--records-spool, default records-spool.db here) and are sent when it answers.\n"
+        "records list takes the filters --unit, --model, --station, --since, --until.\n"
+        "\nExit status:\n"
+        "  0  the command did what was asked\n"
+        "  1  after QUIT in the screens; the monitor did not do what was asked\n"
+        "     (no answer, a verify mismatch)\n"
+        "  2  a usage error, or a file that cannot be read or written\n";
     return out;
 }
 
@@ -355,10 +356,7 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
     }
     for (int i = optind; i < count; ++i) opts.command.emplace_back(args[static_cast<std::size_t>(i)]);
 
-    if (help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return kExitOk;
-    }
+    if (help) return put_whole(stdout, stderr, usage_text(), kExitOk);
     if (version) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
