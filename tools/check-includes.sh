@@ -2,14 +2,16 @@
 # Every project include in src/ must stay in its own room or point down the layers; the
 # rooms are the folders, and the CMake link lines say the same thing:
 #   app          (the wiring)                 may include everything;
-#   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform;
-#   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, pc, os;
+#   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform,
+#                                                records, journal;
+#   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, journal, pc, os;
 #   production   (src/line, the production line's face)
-#                                             -> subsystems, screen, bus, edid, records, pc, os;
+#                                             -> subsystems, screen, bus, edid, records, journal, pc, os;
 #   subsystems   (adjust service eeprom model editors, peers)
-#                                             -> subsystems, screen, bus, edid, pc, hw, os;
+#                                             -> subsystems, screen, bus, edid, journal, pc, hw, os;
 #   edid         (the EDID block as data)     -> nothing;
 #   records      (what was done to each monitor) -> nothing;
+#   journal      (what the screens and commands tell the records) -> nothing;
 #   screen       (shell/screen)               -> bus, pc, os;
 #   line         (bus/line, the line master)  -> bus, pc, hw, os;
 #   bus                                       -> hw, os;
@@ -41,16 +43,16 @@ room_of() {  # a path under src/ (file or header as included) -> its room
 
 may_include() {  # room -> the rooms below it
     case $1 in
-        cli) echo "subsystems screen bus line sim pc hw os edid records" ;;
-        shell) echo "subsystems screen bus line edid pc os" ;;
-        production) echo "subsystems screen bus edid records pc os" ;;
-        subsystems) echo "screen bus pc hw os edid" ;;
+        cli) echo "subsystems screen bus line sim pc hw os edid records journal" ;;
+        shell) echo "subsystems screen bus line edid journal pc os" ;;
+        production) echo "subsystems screen bus edid records journal pc os" ;;
+        subsystems) echo "screen bus pc hw os edid journal" ;;
         screen) echo "bus pc os" ;;
-        line) echo "bus pc hw os" ;;
+        line) echo "bus pc hw os journal" ;;
         bus | sim) echo "hw os" ;;
         term) echo "pc os" ;;
         pc | hw) echo "os" ;;
-        os | edid | records) echo "" ;;
+        os | edid | records | journal) echo "" ;;
         *) echo "os" ;;
     esac
 }

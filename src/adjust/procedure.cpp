@@ -2,10 +2,14 @@
 #include "adjust/procedure.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "adjust/bars.h"
 #include "adjust/state.h"
 #include "bus/frames.h"
+#include "journal/journal.h"
 #include "shell/screen/bus_wait.h"
 #include "model/sfd.h"
 #include "platform/os/clock.h"
@@ -24,6 +28,32 @@ constexpr int kAreaBackground = 7;
 
 int last_position(const AdjScreen& s) { return adjportmax[static_cast<std::size_t>(s.screen)]; }
 
+// What the open screen began with and last sent, per item number, for the records.
+std::array<int, kAdjSlots> g_entry{};
+std::array<std::optional<int>, kAdjSlots> g_sent{};
+
+// A title without its padding and the angle brackets around a screen's title.
+std::string trimmed(const char* text) {
+    const std::string_view kPadding = " <>";
+    std::string_view t = text != nullptr ? text : "";
+    while (!t.empty() && kPadding.find(t.back()) != std::string_view::npos) t.remove_suffix(1);
+    while (!t.empty() && kPadding.find(t.front()) != std::string_view::npos) t.remove_prefix(1);
+    return std::string(t);
+}
+
+void record_screen(const AdjScreen& s, bool saved) {
+    if (!journal::recording()) return;
+    journal::Adjustment record;
+    record.screen = trimmed(s.title);
+    record.saved = saved;
+    for (int p = 0; p <= last_position(s); ++p) {
+        const int item = s.first_item + p;
+        const auto at = static_cast<std::size_t>(item);
+        record.items.push_back({item, trimmed(adjtitle[at]), g_entry[at], g_sent[at]});
+    }
+    journal::record_adjustment(record);
+}
+
 void draw_item(const AdjScreen& s, int position, std::uint8_t attr) {
     badisp(s.first_item + position, kValueCol, bar_row(position), kBarCol, attr);
 }
@@ -31,6 +61,7 @@ void draw_item(const AdjScreen& s, int position, std::uint8_t attr) {
 void send_value() {
     const auto item = static_cast<std::size_t>(adjno);
     set_vcp(FDATA.ADJ_Data[0][item], static_cast<std::uint8_t>(adjdat[item] & 0xFF));
+    g_sent[item] = adjdat[item] & 0xFF;
     protocol_wait(ProtocolWait::ValueFrame);
 }
 
@@ -77,6 +108,8 @@ bool run_adjust_screen(const AdjScreen& s, void (*commit)()) {
     for (int p = 0; p <= last_position(s); ++p) {
         const auto item = static_cast<std::size_t>(s.first_item + p);
         adjdat[item] = FDATA.SaveADJData[item];
+        g_entry[item] = adjdat[item];
+        g_sent[item].reset();
     }
     // Esc while the display does not answer leaves as Esc on the screen would.
     if (!presence_wait()) {
@@ -103,6 +136,7 @@ bool run_adjust_screen(const AdjScreen& s, void (*commit)()) {
             break;
         }
     }
+    record_screen(s, committed);
     leave_adjust_area();
     return committed;
 }

@@ -2,8 +2,13 @@
 // backends are wired and the system takes over.
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "app/backends.h"
 #include "app/line_commands.h"
+#include "app/records_run.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/os/signals.h"
@@ -21,7 +26,13 @@ int main(int argc, char** argv) {
         install_line_commands();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
-        return run_command(opts, io, open_command_bus);
+        return run_recorded_command(opts, io, open_command_bus);
+    }
+    // The records are opened before the screen: a target that cannot be used ends the start.
+    std::unique_ptr<RecordsRun> records;
+    if (std::string error = RecordsRun::open(opts, records); !error.empty()) {
+        std::fprintf(stderr, "iicadj: %s\n", error.c_str());
+        return kExitUsage;
     }
     PortSetup port(opts);
     TerminalSession terminal(TerminalOptions{.ascii = opts.ascii});

@@ -1,33 +1,18 @@
 // Opening the records for a run.
 #include "app/records_open.h"
 
-#include <cstdlib>
-
+#include "app/bus_kinds.h"
+#include "app/sha256.h"
 #include "platform/os/version.h"
 #include "records/stamps.h"
 
-namespace {
-
-constexpr const char* kRecordsVariable = "IICADJ_RECORDS";
-// A remote target's spool, beside the working directory's files.
-constexpr const char* kDefaultSpool = "records-spool.db";
-
-std::string bus_name(const AppOptions& opts) {
-    if (opts.simulate) return opts.i2c_device.empty() ? "simulated" : "simulated i2c";
-    if (!opts.i2c_device.empty()) return "i2c " + opts.i2c_device;
-    return "port " + opts.port;
-}
-
-}  // namespace
-
+// The parser has taken IICADJ_RECORDS and the spool's default already.
 std::string records_target(const AppOptions& opts, const std::string& fallback) {
-    if (!opts.records.empty()) return opts.records;
-    if (const char* env = std::getenv(kRecordsVariable); env != nullptr && *env != '\0') return env;
-    return fallback;
+    return opts.records.empty() ? fallback : opts.records;
 }
 
 std::string records_spool(const AppOptions& opts) {
-    return opts.records_spool.empty() ? kDefaultSpool : opts.records_spool;
+    return opts.records_spool.empty() ? kDefaultRecordsSpool : opts.records_spool;
 }
 
 std::string station_name(const AppOptions& opts) {
@@ -47,8 +32,9 @@ std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::
     info.station = station_name(opts);
     info.operator_name = opts.operator_name.empty() ? records::default_operator() : opts.operator_name;
     info.program_version = kIicadjVersion;
-    info.bus = bus_name(opts);
+    info.bus = bus_kind_for(opts).name;
     info.model_file = model_file;
+    if (model_file) info.model_sha256 = file_sha256(*model_file);
     if (const records::Status s = opened.store->start_session(info); !s.ok()) {
         why = opened.store->shown_target() + ": " + s.error;
         return nullptr;

@@ -10,6 +10,7 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "cli/json_out.h"
+#include "journal/journal.h"
 #include "platform/hw/i2c_dev.h"
 
 namespace {
@@ -89,7 +90,9 @@ int cmd_vcp_set(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     if (!parse_byte(args[1], value))
         return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255, or 0x00-0xFF)");
     if (!wait_for_display()) return bus_failure(io, "no display answers on the bus");
-    if (set_vcp(code, value) != 1)
+    const bool acknowledged = set_vcp(code, value) == 1;
+    journal::record_vcp_set({code, value, acknowledged ? journal::Outcome::Ok : journal::Outcome::Refused});
+    if (!acknowledged)
         return bus_failure(io, "the display did not acknowledge every byte of the Set-VCP frame");
     return kExitOk;
 }

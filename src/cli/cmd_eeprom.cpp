@@ -18,6 +18,7 @@
 #include "edid/block.h"
 #include "bus/transport.h"
 #include "eeprom/transfer.h"
+#include "journal/journal.h"
 #include "model/names.h"
 #include "model/sfd.h"
 #include "platform/os/signals.h"
@@ -154,8 +155,10 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
     blocks_of(AppOptions{}, true, blocks, why);  // a backup is always the whole EEPROM
     Progress progress{io, 2 * kEepromBlocks * kReadsPerBlock};
     std::vector<std::uint8_t> first, second;
-    if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why))
+    if (!read_blocks(blocks, first, progress, why) || !read_blocks(blocks, second, progress, why)) {
+        journal::record_backup({file, {}, journal::Outcome::Refused});
         return bus_failure(io, why);
+    }
     command_progress_done(io);
     int differ = 0;
     std::size_t first_at = 0;
@@ -164,6 +167,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
             ++differ;
             first_at = i;
         }
+    if (differ != 0) journal::record_backup({file, {}, journal::Outcome::Failed});
     if (differ != 0)
         return command_error(io, kExitFailed,
                              "two reads of the EEPROM differ in " + std::to_string(differ) + " bytes (first at " +
@@ -171,6 +175,7 @@ int cmd_eeprom_backup(const AppOptions&, const CommandArgs& args, CommandIo& io)
                                  hex2(static_cast<unsigned>(first_at % kEepromBlockSize)) +
                                  "): the bus is not reliable; nothing saved");
     if (!write_output(io, file, first)) return command_error(io, kExitUsage, output_error(file));
+    journal::record_backup({file, first, journal::Outcome::Ok});
     // An image sent to standard output is all that goes there; the note then goes to stderr.
     std::fprintf(file == "-" ? io.err : io.out, "saved blocks A8 AA AC AE (%zu bytes) to %s\n", kImageSize,
                  file == "-" ? "standard output" : file.c_str());
@@ -201,9 +206,13 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     // reads back what it wrote and says what the monitor holds before the program ends with
     // the signal's status.
     const SignalDeferral unit;
+    journal::WriteIntent intent{journal::WriteKind::EepromRestore, args[0], "", image, {}};
+    for (std::uint8_t b : blocks.list) intent.blocks.push_back(b);
+    const journal::WriteTicket ticket = journal::begin_write(intent);
     const BlockWriteRun run = write_blocks(what, step("writing"));
     // An adapter that went away takes no more frames: say how many never went out.
     if (run.bus_gone) {
+        journal::end_write(ticket, {journal::Outcome::Refused, 0, run.refused});
         const BusFault fault = bus_fault();
         const std::size_t frames = want / kMemoryWriteChunk;
         const std::string left = std::to_string(frames - run.written / kMemoryWriteChunk) + " frames not written";
@@ -214,6 +223,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     command_progress_done(io);
     const bool interrupted = deferred_signal() != 0;
     if (unanswered >= 0) {
+        journal::end_write(ticket, {journal::Outcome::Refused, 0, run.refused});
         const std::string unread = "the display did not answer the read of block " +
                                    hex2(blocks.list[static_cast<std::size_t>(unanswered)]);
         if (interrupted)
@@ -225,6 +235,10 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     }
     const auto sent = std::span<const std::uint8_t>(image).first(run.written);
     const int differ = report_differences(io, blocks, 0, sent, std::span<const std::uint8_t>(back).first(run.written));
+    journal::end_write(ticket, {differ == 0 && !run.stopped ? journal::Outcome::Ok
+                                : run.refused != 0          ? journal::Outcome::Refused
+                                                            : journal::Outcome::Failed,
+                                differ, run.refused});
     if (interrupted) {
         std::string message = "interrupted: " + written_report(what, run.written, back, "written");
         if (run.stopped || differ != 0) message += "; run the restore again";
@@ -290,7 +304,7 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
     // A terminating signal waits for the whole EDID and its read-back, which say what the
     // monitor holds; the program then ends with the signal's status.
     const SignalDeferral unit;
-    const int mismatches = write_and_verify_edid(edid, back);
+    const int mismatches = write_and_verify_edid(edid, back, {}, {}, file);
     command_progress_done(io);
     if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
     if (mismatches != 0) {

@@ -24,6 +24,7 @@
 #include "edid/setters.h"
 #include "edid/text.h"
 #include "platform/os/number_text.h"
+#include "journal/journal.h"
 #include "model/safe_file.h"
 #include "model/sfd.h"
 
@@ -198,8 +199,12 @@ int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, Comma
         std::fprintf(io.err, "iicadj: warning: %s has a wrong EDID checksum (0x%02X); stored 0x%02X\n", args[1].c_str(), old,
                      edid[edid::kChecksumAt]);
     }
+    journal::ModelSave record{args[0], {image.begin(), image.end()}, {}, false};
     std::copy(edid.begin(), edid.end(), image.begin() + static_cast<std::ptrdiff_t>(kModelEdidOffset));
-    if (!replace_file(args[0], image)) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
+    record.after.assign(image.begin(), image.end());
+    record.saved = replace_file(args[0], image);
+    journal::record_model_save(record);
+    if (!record.saved) return command_error(io, kExitUsage, save_error("cannot save ", args[0]));
     return kExitOk;
 }
 

@@ -16,3 +16,6 @@ int cmd_model_diff(const AppOptions& opts, const CommandArgs& args, CommandIo& i
 int cmd_model_export_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_detect(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_records_list(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_records_show(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_records_sync(const AppOptions& opts, const CommandArgs& args, CommandIo& io);

@@ -48,6 +48,12 @@ const std::array kCommands{
             "one unit: serialise, write, verify, record", 2, 2,
             kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, BusUse::always,
             cmd_unit},
+    Command{"records list", "[FILTER]... [--json|--csv]",
+            "list the recorded events (filters: see Records)", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
+            BusUse::none, cmd_records_list},
+    Command{"records show", "SESSION|EVENT", "show a recorded session or event", 1, 1, 0, BusUse::none, cmd_records_show},
+    Command{"records sync", "", "send the events waiting in the spool to the server", 0, 0, 0, BusUse::none,
+            cmd_records_sync},
     Command{"records report", "[--since DATE] [--by GROUP] [--json] [--html FILE]",
             "units, yield, reworks, failures of the line", 0, 0,
             kOptSince | kOptBy | kOptJson | kOptHtml, BusUse::none, cmd_records_report},
@@ -133,7 +139,16 @@ int checked_output(std::FILE* out, std::FILE* err, int status) {
     errno = 0;
     const bool flushed = std::fflush(out) == 0;
     if (flushed && std::ferror(out) == 0) return status;
-    const int why = errno != 0 ? errno : earlier;
+    return output_lost(err, errno != 0 ? errno : earlier, status);
+}
+
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return status;
+    return output_lost(err, errno, status);
+}
+
+int output_lost(std::FILE* err, int why, int status) {
     if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
     if (status == kExitUsage) return status;
     std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",

@@ -7,9 +7,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
+
+namespace records {
+class Store;
+}
 
 // The bus a command talks to the monitor on, opened by its caller (the wiring) for the
 // commands that use one, and let go of after the command.
@@ -28,13 +33,14 @@ using BusOpener = std::function<std::unique_ptr<CommandBus>(const AppOptions&)>;
 
 // Where a command writes. Results go to out, errors (one line each) to err, and progress to
 // err only when `progress` is set (err is a terminal). `bus` is the open bus of a command
-// that uses one.
+// that uses one; `records` the open records store, when the run has one.
 struct CommandIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool progress = false;
     CommandBus* bus = nullptr;
     std::FILE* in = stdin;  // what a file named "-" reads
+    records::Store* records = nullptr;
 };
 
 using CommandArgs = std::vector<std::string>;
@@ -73,3 +79,8 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
 // pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has
 // had its one line said already.
 int checked_output(std::FILE* out, std::FILE* err, int status);
+// Writes text to out and flushes it; when it did not all get out, as checked_output. A text
+// longer than the stream's buffer goes out in the write itself, so the reason is known here.
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status);
+// What checked_output says and returns when the output was lost for the reason why (errno).
+int output_lost(std::FILE* err, int why, int status);

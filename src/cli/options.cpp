@@ -10,10 +10,12 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "platform/hw/i2c_dev.h"
+#include "records/stamps.h"
 #include "sim/faults.h"
 
 #ifndef IICADJ_VERSION
@@ -71,6 +73,9 @@ enum OptionId : int {
     kSince,
     kBy,
     kHtml,
+    kModel,
+    kUntil,
+    kCsv,
 };
 
 struct OptionEntry {
@@ -82,7 +87,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 38> kOptions{{
+constexpr std::array<OptionEntry, 41> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -98,11 +103,11 @@ constexpr std::array<OptionEntry, 38> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
-    {"records", 0, "TARGET", "records: a SQLite file or a postgresql:// URI", kRecords, false},
-    {"records-spool", 0, "PATH", "the local spool of a records server", kRecordsSpool, false},
-    {"station", 0, "NAME", "this station's name in the records (host name)", kStation, false},
-    {"operator", 0, "NAME", "the operator's name in the records (login name)", kOperator, false},
-    {"unit", 0, "ID", "the unit the records' events belong to", kUnit, false},
+    {"records", 0, "TARGET", "record what is done: a SQLite file or postgresql://", kRecords, false},
+    {"station", 0, "NAME", "the station in the records (default: the host name)", kStation, false},
+    {"operator", 0, "NAME", "the operator recorded (default: the login name)", kOperator, false},
+    {"unit", 0, "ID", "the unit worked on (records list: the unit listed)", kUnit, false},
+    {"records-spool", 0, "FILE", "where events wait while the server is away", kRecordsSpool, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -120,9 +125,12 @@ constexpr std::array<OptionEntry, 38> kOptions{{
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
     {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
-    {"since", 0, "DATE", "records report: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"since", 0, "DATE", "records: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
     {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
+    {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
+    {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
+    {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -145,6 +153,9 @@ constexpr unsigned command_option_of(OptionId id) {
         case kSince: return kOptSince;
         case kBy: return kOptBy;
         case kHtml: return kOptHtml;
+        case kModel: return kOptModel;
+        case kUntil: return kOptUntil;
+        case kCsv: return kOptCsv;
         default: return 0;
     }
 }
@@ -252,7 +263,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kProduct: opts.edid_product = v; break;
         case kRecords: opts.records = v; break;
         case kRecordsSpool: opts.records_spool = v; break;
-        case kStation: opts.station = v; break;
+        case kStation: opts.station = v; opts.station_given = true; break;
         case kOperator: opts.operator_name = v; break;
         case kUnit: opts.unit = v; break;
         case kSerialSlice: opts.serial_slice = v; break;
@@ -263,6 +274,9 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kSince: opts.since = v; break;
         case kBy: opts.by = v; break;
         case kHtml: opts.html = v; break;
+        case kModel: opts.model = v; break;
+        case kUntil: opts.until = v; break;
+        case kCsv: opts.csv = true; break;
         case kHelp:
         case kVersion: break;
     }
@@ -313,6 +327,16 @@ bool typed_in_full(const std::vector<char*>& args, const char* value, std::strin
     return typed_option(args, value) == name;
 }
 
+// What the records options are when not given: the target from the environment, the host and
+// login names, the spool in the working directory.
+void take_record_defaults(AppOptions& opts) {
+    if (opts.records.empty())
+        if (const char* target = std::getenv(kRecordsVariable); target != nullptr) opts.records = target;
+    if (opts.station.empty()) opts.station = records::default_station();
+    if (opts.operator_name.empty()) opts.operator_name = records::default_operator();
+    if (opts.records_spool.empty()) opts.records_spool = kDefaultRecordsSpool;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -343,6 +367,12 @@ std::string usage_text() {
         "the current directory. With -C DIR that is DIR, and every file named on the\n"
         "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
         "relative to DIR too, as make -C does; several -C are each relative to the last.\n"
+        "\nRecords: with --records TARGET (or IICADJ_RECORDS) every adjustment, service\n"
+        "command, EEPROM and EDID write, vcp set and model save is recorded, with the\n"
+        "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
+        "(postgresql://...). While the server is away events wait in the spool\n"
+        "(--records-spool, default records-spool.db here) and are sent when it answers.\n"
+        "records list takes the filters --unit, --model, --station, --since, --until.\n"
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
@@ -400,10 +430,7 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
     }
     for (int i = optind; i < count; ++i) opts.command.emplace_back(args[static_cast<std::size_t>(i)]);
 
-    if (help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return kExitOk;
-    }
+    if (help) return put_whole(stdout, stderr, usage_text(), kExitOk);
     if (version) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
@@ -414,6 +441,8 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
         return usage_error("choose one bus: --simulate, --port or --i2c");
     if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
+    if (opts.json && opts.csv) return usage_error("choose one of --json and --csv");
+    take_record_defaults(opts);
     return -1;
 }
 

@@ -25,7 +25,10 @@ enum CommandOption : unsigned {
     kOptSince = 1u << 15,          // --since DATE
     kOptBy = 1u << 16,             // --by hour|day|station|model|operator
     kOptHtml = 1u << 17,           // --html FILE
-    kLastCommandOption = kOptHtml,
+    kOptModel = 1u << 18,          // --model NAME (records list)
+    kOptUntil = 1u << 19,          // --until DATE
+    kOptCsv = 1u << 20,            // --csv
+    kLastCommandOption = kOptCsv,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -44,12 +47,15 @@ struct AppOptions {
     double wait_factor = 1.0;               // --wait-factor X: every protocol wait X times as long
     int tries = 0;                          // --tries N: a refused frame sent up to N times; 0: not given
 
-    // The records of what was done: a SQLite file or a PostgreSQL URI (also IICADJ_RECORDS).
-    std::string records;                    // --records TARGET
-    std::string records_spool;              // --records-spool PATH: a remote target's local spool
-    std::string station;                    // --station NAME (default: the host name)
-    std::string operator_name;              // --operator NAME (default: the login name)
-    std::string unit;                       // --unit ID
+    // The records: where (a SQLite file or a postgresql:// URI; also IICADJ_RECORDS; empty:
+    // nothing is recorded), who and where the work is done, the unit, and the local spool of
+    // a server that is away.
+    std::string records;
+    std::string station;                    // default: the host name
+    bool station_given = false;
+    std::string operator_name;              // default: the login name
+    std::string unit;                       // --unit ID; records list: the unit to list
+    std::string records_spool;              // default: records-spool.db in the working directory
 
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
@@ -72,10 +78,15 @@ struct AppOptions {
     std::string serial_number;              // --serial-number none|digits
     std::string offline_serials;            // --offline-serials FROM-TO
     bool rework = false;                    // --rework
-    std::string since;                      // --since DATE
+    std::string since, until;               // --since, --until: records list and report
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE
+    std::string model;                      // --model: records list
+    bool csv = false;                       // --csv: records list
 };
+
+inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";
+inline constexpr const char* kDefaultRecordsSpool = "records-spool.db";
 
 inline constexpr int kMaxBusKhz = 25;  // the fastest data-bit clock that stays in standard mode
 inline constexpr double kMaxWaitFactorOption = 10.0;

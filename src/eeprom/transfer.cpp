@@ -1,6 +1,7 @@
 // The EEPROM transfer loops: memory frames, their waits and the block read.
 #include "eeprom/transfer.h"
 
+#include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "platform/os/signals.h"
 #include "bus/waits.h"
@@ -46,11 +47,18 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
     return refused;
 }
 
-int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read) {
+int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read,
+                          const std::string& source) {
     const SignalDeferral whole_edid;  // the eight frames are one unit: never half a new EDID
-    write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
-    read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
+    const journal::WriteTicket ticket = journal::begin_write(
+        {journal::WriteKind::EdidWrite, source, "", std::vector<std::uint8_t>(edid.begin(), edid.end()), {kEdidBlock}});
+    int refused = write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
+    refused += read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
     int mismatches = 0;
     for (std::size_t i = 0; i < edid.size(); ++i) mismatches += edid[i] != back[i];
+    const journal::Outcome outcome = mismatches == 0 ? journal::Outcome::Ok
+                                     : refused != 0  ? journal::Outcome::Refused
+                                                     : journal::Outcome::Failed;
+    journal::end_write(ticket, {outcome, mismatches, refused});
     return mismatches;
 }

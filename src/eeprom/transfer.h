@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "bus/frames.h"
 #include "bus/memory_frame.h"
@@ -35,7 +36,8 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
 
 // The EDID write and verify: the 128 bytes to block 0xAE from 0x80, then read back into back.
 // A terminating signal waits for the whole write and the read-back. Returns the number of
-// bytes that read back different.
+// bytes that read back different. The write is recorded, its intent before the first frame;
+// source names where the bytes came from (a file; "" for the current model on the screen).
 using Edid = std::array<std::uint8_t, kEdidSize>;
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written = {},
-                          const ByteCallback& on_read = {});
+                          const ByteCallback& on_read = {}, const std::string& source = "");

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "journal/journal.h"
 #include "model/names.h"
 #include "model/safe_file.h"
 #include "platform/pc/screen.h"
@@ -63,10 +64,19 @@ void data_load(const char* file_name) {
 
 void data_save_auto() {
     const std::string derived = model_file_name(workname);
-    const bool saved = stays_in_current_directory(derived) &&
-                       replace_file(model_file_for_save(derived),
-                                    std::span(reinterpret_cast<const std::uint8_t*>(&FDATA), sizeof FDATA));
-    if (!saved) message(kMessageX, kMessageY, " Can't Save File ");
+    const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(&FDATA), sizeof FDATA);
+    const bool inside = stays_in_current_directory(derived);
+    const std::string file = inside ? model_file_for_save(derived) : derived;
+    // The file as it was, so the records can name the fields the save changed.
+    journal::ModelSave record{file, {}, {image.begin(), image.end()}, false};
+    if (inside && journal::recording()) {
+        record.before.resize(kSfdSize);
+        const long got = read_file_prefix(file, record.before.data(), record.before.size());
+        record.before.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    record.saved = inside && replace_file(file, image);
+    journal::record_model_save(record);
+    if (!record.saved) message(kMessageX, kMessageY, " Can't Save File ");
 }
 
 void model_set(std::uint8_t flag) {

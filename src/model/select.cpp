@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "journal/journal.h"
 #include "model/files.h"
 #include "model/names.h"
 #include "model/safe_file.h"
@@ -238,5 +239,6 @@ int change_model() {
     data_load(name.c_str());
     std::memcpy(workname, work.c_str(), work.size() + 1);
     model_set(1);
+    journal::record_model_select({name, work});
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "bus/memory_frame.h"
 #include "eeprom/erase_check.h"
 #include "platform/os/signals.h"
+#include "journal/journal.h"
 #include "shell/screen/bus_wait.h"
 #include "platform/os/clock.h"
 #include "platform/pc/keyboard.h"
@@ -35,13 +36,19 @@ enum class Effect {
     ErasesEeprom,  // every EEPROM byte 0xFF: read back and counted
 };
 
+// How the records know the command: by its name; the EEPROM clear is written as an intent
+// before its frame, since a cut during it can leave the EEPROM half cleared.
+enum class Recorded { Service, EepromClear };
+
 struct ConfirmedCommand {
     ServiceWindow window;
     std::uint8_t vcp;
     Sending sending;
     bool has_after;
     AfterFrame after;  // without has_after only the place of a refusal line
+    const char* name;  // as the records name it
     Effect effect = Effect::OnTheMonitor;
+    Recorded recorded = Recorded::Service;
 };
 
 constexpr std::uint8_t kVcpValue = 0;
@@ -53,7 +60,7 @@ constexpr ConfirmedCommand kPresetStart{
      {22, 14, " Do you want to Start auto adjust ? "},
      {{{20, 17, "'Y' Key : You can start to adjust !!"}, {0, 0, nullptr}}},
      {16, 5, 63, 20}},
-    0xE0, Sending::Once, false, {ProtocolWait::Settle, {24, 19, nullptr}, ProtocolWait::Settle}};
+    0xE0, Sending::Once, false, {ProtocolWait::Settle, {24, 19, nullptr}, ProtocolWait::Settle}, "preset start"};
 
 constexpr ConfirmedCommand kPresetExit{
     {{17, 11, 63, 20},
@@ -62,7 +69,7 @@ constexpr ConfirmedCommand kPresetExit{
      {22, 14, " Do you want to Quit auto adjust  ? "},
      {{{20, 17, "'Y' Key : will Quit auto adjust !!"}, {0, 0, nullptr}}},
      {16, 5, 63, 20}},
-    0xE2, Sending::UntilAcknowledged, false, {}};
+    0xE2, Sending::UntilAcknowledged, false, {}, "preset exit"};
 
 constexpr ConfirmedCommand kDegauss{
     {{17, 10, 63, 20},
@@ -71,7 +78,7 @@ constexpr ConfirmedCommand kDegauss{
      {25, 13, " Do you want to DEGAUSS tube ?"},
      {{{18, 16, " 'Y' KEY: Your monotor will be degussed !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0x00, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " Your Monitor was degaussed !"}, ProtocolWait::ResultShow}};
+    0x00, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " Your Monitor was degaussed !"}, ProtocolWait::ResultShow}, "degauss"};
 
 constexpr ConfirmedCommand kElapsedTime{
     {{17, 10, 63, 20},
@@ -80,7 +87,7 @@ constexpr ConfirmedCommand kElapsedTime{
      {25, 13, "Do you want to initialize time?"},
      {{{18, 16, " 'Y' KEY: CDT elapsed time will be zero!!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
-    0xE9, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " CDT elapsed time was initialized!"}, ProtocolWait::ResultShow}};
+    0xE9, Sending::Once, true, {ProtocolWait::ValueFrame, {24, 19, " CDT elapsed time was initialized!"}, ProtocolWait::ResultShow}, "elapsed-time reset"};
 
 constexpr ConfirmedCommand kEepromClear{
     {{17, 10, 63, 20},
@@ -90,7 +97,7 @@ constexpr ConfirmedCommand kEepromClear{
      {{{21, 16, " 'Y' KEY:All EEPROM will be erased !!!"}, {0, 0, nullptr}}},
      {16, 8, 63, 20}},
     0xE4, Sending::UntilAcknowledged, true, {ProtocolWait::ServiceSettle, {24, 19, " All data in EEPROM are erased !!!!"}, ProtocolWait::ServiceSettle},
-    Effect::ErasesEeprom};
+    "ALL CLEAR", Effect::ErasesEeprom, Recorded::EepromClear};
 
 // Shown in place of the result line when the monitor did not take the frame.
 constexpr const char* kNoAnswer = " The monitor did not answer !";
@@ -120,17 +127,20 @@ EraseCheck check_erased() {
     return read_back_erased(all);
 }
 
-void show_after(const ConfirmedCommand& cmd, Sent sent) {
+// Returns false when the read-back of a clear found bytes still set.
+bool show_after(const ConfirmedCommand& cmd, Sent sent) {
     protocol_wait(cmd.after.settle);
     PlacedText line = cmd.after.result;
     unsigned show_ms = protocol_wait_ms(cmd.after.show);
     std::string shown;
+    bool took = true;
     // A refused frame changed nothing in the monitor: say so, never the success text.
     if (sent == Sent::Refused) line.text = kNoAnswer;
     if (sent == Sent::Acknowledged && cmd.effect == Effect::ErasesEeprom) {
         const EraseCheck check = check_erased();
         if (deferred_signal() != 0) set_signal_exit_note("interrupted: EEPROM ALL CLEAR: " + check.note());
         if (!check.erased()) {
+            took = false;
             shown = check.line();
             line.text = shown.c_str();
             show_ms = kRefusalShowMs;
@@ -138,6 +148,7 @@ void show_after(const ConfirmedCommand& cmd, Sent sent) {
     }
     write_at(line, service_colours::kResultAttr);
     delay_ms(show_ms);
+    return took;
 }
 
 // A command without a result line says a refusal all the same.
@@ -156,9 +167,22 @@ void run_confirmed(const ConfirmedCommand& cmd) {
             if (!presence_wait()) break;
             // A terminating signal waits for the frame and what it did to the EEPROM.
             const SignalDeferral unit;
+            // ALL CLEAR is recorded as an intent before its frame, since a cut during it can
+            // leave the EEPROM half cleared, and its outcome after the read-back.
+            const bool clears = cmd.recorded == Recorded::EepromClear;
+            const journal::WriteTicket ticket =
+                clears ? journal::begin_write({journal::WriteKind::EepromClear, cmd.name, "", {}, {}}) : journal::WriteTicket{};
             const Sent sent = send_frame(cmd);
-            if (sent != Sent::GaveUp && cmd.has_after) show_after(cmd, sent);
+            bool took = sent == Sent::Acknowledged;
+            if (sent != Sent::GaveUp && cmd.has_after) took = show_after(cmd, sent) && took;
             if (sent == Sent::Refused && !cmd.has_after) show_refusal(cmd);
+            const journal::Outcome outcome = took                         ? journal::Outcome::Ok
+                                             : sent == Sent::Acknowledged ? journal::Outcome::Failed
+                                                                          : journal::Outcome::Refused;
+            if (clears)
+                journal::end_write(ticket, {outcome, 0, 0});
+            else
+                journal::record_service({cmd.name, outcome, {}});
             break;
         }
         if (key == service_keys::kEsc || key == service_keys::kNo) break;

@@ -9,6 +9,7 @@
 #include "eeprom/block_write.h"
 #include "eeprom/erase_check.h"
 #include "platform/os/signals.h"
+#include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -48,16 +49,23 @@ void init_blocks(int first, int count) {
     const std::vector<std::uint8_t> image(blocks.size() * kEepromBlockSize, kErasedByte);
     const BlockImage what{blocks, image};
     const SignalDeferral unit;
+    // Recorded as an intent before the first frame: a cut can leave the EEPROM half erased.
+    journal::WriteIntent intent{journal::WriteKind::EepromInit, "Init EEPROM", "", {}, {blocks.begin(), blocks.end()}};
+    const journal::WriteTicket ticket = journal::begin_write(intent);
     const BlockWriteRun run = write_blocks(what);
     std::vector<std::uint8_t> back;
     const bool answered = read_blocks_back(blocks, run.written, back) < 0;
+    const int still_set = answered ? count_differences(image, back, run.written) : 0;
+    journal::end_write(ticket, {answered && still_set == 0 && !run.stopped ? journal::Outcome::Ok
+                                : run.refused != 0 || !answered         ? journal::Outcome::Refused
+                                                                        : journal::Outcome::Failed,
+                                still_set, run.refused});
     if (run.stopped || deferred_signal() != 0) {
         const std::string held = answered ? written_report(what, run.written, back, "erased")
                                           : written_report(what, run.written, {}, "erased");
         set_signal_exit_note("interrupted: Init EEPROM: " + held + (run.stopped ? "; initialize again" : ""));
         return;
     }
-    const int still_set = answered ? count_differences(image, back, run.written) : 0;
     const std::string text = result_line(first, count, run.refused, answered, still_set);
     PlacedText line = kResultAt;
     line.text = text.c_str();

@@ -10,6 +10,7 @@
 #include "bus/memory_frame.h"
 #include "eeprom/transfer.h"
 #include "platform/os/signals.h"
+#include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "service/service.h"
 #include "service/service_window.h"
@@ -85,16 +86,24 @@ void self_ras() {
     if (chosen && presence_wait()) {
         const SignalDeferral unit;  // a terminating signal waits for the frame and its wait
         MemoryFrame frame;
-        if (send_self_raster(frame, value)) {
+        const bool sent = send_self_raster(frame, value);
+        bool kept = sent;
+        if (sent) {
             frame.stop();
             protocol_wait(ProtocolWait::ServiceSettle);
             // An acknowledged frame is no proof: a write-protected EEPROM takes it and keeps nothing.
-            if (deferred_signal() == 0 && !mode_kept(value)) message(kErrorX, kErrorY, kNotKept);
+            if (deferred_signal() == 0 && !mode_kept(value)) {
+                kept = false;
+                message(kErrorX, kErrorY, kNotKept);
+            }
         } else {
             message(kErrorX, kErrorY, kTransmissionError);
             frame.stop();
             delay_ms(kErrorPauseMs);
         }
+        journal::record_service({"self raster",
+                                 kept ? journal::Outcome::Ok : sent ? journal::Outcome::Failed : journal::Outcome::Refused,
+                                 value});
     }
     clear_service_window(kSelfRasterWindow);
 }

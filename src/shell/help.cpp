@@ -2,6 +2,9 @@
 #include "shell/help.h"
 
 #include <array>
+#include <string>
+
+#include "journal/journal.h"
 
 #include "platform/pc/screen.h"
 #include "shell/screen/main_frame.h"
@@ -66,7 +69,29 @@ void write_texts(const HelpTexts& texts) {
     }
 }
 
+// While the records cannot reach their server, the help box's bottom edge says so once, and
+// how many items wait; after the server answers again a new outage is told again.
+constexpr int kNoticeRow = main_frame::kHelpBottom;
+constexpr int kNoticeLeft = main_frame::kHelpStripLeft + 1;
+constexpr std::uint8_t kNoticeAttr = pc::attr(pc::kYellow, pc::kBlue);
+bool g_offline_told = false;
+
+void tell_records_offline() {
+    const journal::RecordsState state = journal::records_state();
+    if (!state.offline) {
+        g_offline_told = false;
+        return;
+    }
+    if (g_offline_told) return;
+    g_offline_told = true;
+    const std::string text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
+    for (std::size_t i = 0; i < text.size() && kNoticeLeft + static_cast<int>(i) < main_frame::kHelpStripRight; ++i)
+        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), kNoticeAttr);
+}
+
 }  // namespace
+
+void reset_records_notice() { g_offline_told = false; }
 
 void gethelp(std::int16_t helpno) {
     // Cyan spaces over the strip; the cells keep the foreground that was current.
@@ -81,6 +106,7 @@ void gethelp(std::int16_t helpno) {
         write_texts(line.labels);
         set_foreground(kLightGreen);
         write_texts(line.keys);
-        return;
+        break;
     }
+    tell_records_offline();
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/backends.h"
+#include "app/records_run.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -70,7 +71,7 @@ RunResult AppTest::run_args(const std::vector<std::string>& args) {
     if (r.status < 0) r.status = enter_work_dir(opts);  // as main does
     if (r.status < 0) {
         CommandIo io{out, err, false};
-        r.status = run_command(opts, io, open_command_bus);
+        r.status = run_recorded_command(opts, io, open_command_bus);
     }
     fs::current_path(home);
     r.out = slurp(out);

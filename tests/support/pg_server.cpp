@@ -144,45 +144,16 @@ std::string PgServer::create(Flush flush) {
     if (bindir_.empty()) return "no PostgreSQL server programs (initdb, pg_ctl) found; install the package postgresql";
     if (::geteuid() == 0 && server_user() == nullptr) return "running as root, but there is no user postgres to run the server as";
     if (std::string e = make_scratch("iicadj-pg", dir_); !e.empty()) return e;
-    const fs::path cluster = template_cluster();
-    if (cluster.empty()) return template_error_;
-    // A copy of a cluster initdb made once: each test program gets its own in a tenth of the time.
-    std::error_code ec;
-    fs::copy(cluster, dir_ / "data", fs::copy_options::recursive, ec);
-    if (ec) return "cannot copy the server's cluster: " + ec.message();
-    fs::permissions(dir_ / "data", fs::perms::owner_all, ec);
-    if (!give_to_server_user(dir_ / "data")) return "cannot give the cluster to the user postgres";
-    return start();
-}
-
-// The cluster initdb makes, kept under the temporary directory for every later program of the
-// same user and server version; made in a directory of its own and renamed into place whole, so
-// two programs making it at once both find a complete one.
-fs::path PgServer::template_cluster() {
-    std::string version = bindir_.parent_path().filename().string();
-    const fs::path kept = fs::temp_directory_path() /
-                          ("iicadj-pg-cluster-" + std::to_string(::geteuid()) + "-" + version);
-    std::error_code ec;
-    if (fs::exists(kept / "data" / "PG_VERSION", ec)) return kept / "data";
-    fs::path making;
-    if (template_error_ = make_scratch("iicadj-pg-making", making); !template_error_.empty()) return {};
     // The superuser is named as the one running the tests, so libpq's default user name works;
-    // anyone on the socket is trusted, and the socket is in the server's directory only.
-    template_error_ = run_tool("initdb",
-                               {"-D", (making / "data").string(), "-A", "trust", "-U", login_name(), "-E", "UTF8",
-                                "--locale=C", "--no-sync", "--no-instructions", "--wal-segsize=1"},
-                               60, making);
-    if (template_error_.empty()) {
-        fs::remove(making / "initdb.out", ec);
-        fs::rename(making, kept, ec);  // fails when another program was quicker: its copy is as good
-    }
-    fs::remove_all(making, ec);
-    if (!template_error_.empty()) return {};
-    if (!fs::exists(kept / "data" / "PG_VERSION", ec)) {
-        template_error_ = "no cluster made in " + kept.string();
-        return {};
-    }
-    return kept / "data";
+    // anyone on the socket is trusted, and the socket is in the server's directory only. The
+    // cluster lives in the program's scratch directory and goes with it.
+    if (std::string e = run_tool("initdb",
+                                 {"-D", (dir_ / "data").string(), "-A", "trust", "-U", login_name(), "-E", "UTF8",
+                                  "--locale=C", "--no-sync", "--no-instructions", "--wal-segsize=1"},
+                                 60);
+        !e.empty())
+        return e;
+    return start();
 }
 
 std::string PgServer::start() {

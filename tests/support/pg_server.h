@@ -14,7 +14,8 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
-    // Makes the cluster and starts it; the reason when it cannot. The tests' server writes
+    // Makes the cluster (initdb, in a scratch directory of its own) and starts it; the reason
+    // when it cannot. destroy() stops it and removes the directory, cluster and all. The tests' server writes
     // nothing to the disk it need not (no fsync): its data lives only as long as the program.
     // A durable one flushes every commit, as a line's server does, for measuring.
     enum class Flush { Never, EveryCommit };
@@ -31,8 +32,6 @@ public:
 private:
     std::string run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s,
                          const std::filesystem::path& log_dir = {});
-    std::filesystem::path template_cluster();
-    std::string template_error_;
     std::filesystem::path bindir_;
     std::filesystem::path dir_;
     bool running_ = false;

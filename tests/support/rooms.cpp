@@ -5,6 +5,7 @@
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "bus/waits.h"
+#include "journal/journal.h"
 #include "model/files.h"
 #include "platform/os/exit.h"
 #include "platform/os/wait_hooks.h"
@@ -14,6 +15,7 @@
 #include "platform/hw/port_registers.h"
 #include "platform/pc/screen.h"
 #include "platform/hw/syscalls.h"
+#include "shell/help.h"
 #include "shell/menu.h"
 #include "shell/screen/textscreen.h"
 
@@ -33,4 +35,6 @@ void reset_system_state() {
     menu_reset();
     adjust_state_reset();
     model_reset();
+    journal::reset_recorder();
+    reset_records_notice();
 }

@@ -1,0 +1,47 @@
+#include "journal/journal.h"
+
+namespace journal {
+
+namespace {
+Recorder* g_recorder = nullptr;
+}  // namespace
+
+bool install_recorder(Recorder* recorder) {
+    if (recorder != nullptr && g_recorder != nullptr && g_recorder != recorder) return false;
+    g_recorder = recorder;
+    return true;
+}
+
+void reset_recorder() { g_recorder = nullptr; }
+bool recording() { return g_recorder != nullptr; }
+
+void record_adjustment(const Adjustment& record) {
+    if (g_recorder != nullptr) g_recorder->adjustment(record);
+}
+void record_service(const ServiceCommand& record) {
+    if (g_recorder != nullptr) g_recorder->service(record);
+}
+WriteTicket begin_write(const WriteIntent& intent) {
+    return g_recorder != nullptr ? g_recorder->begin_write(intent) : WriteTicket{};
+}
+void end_write(const WriteTicket& ticket, const WriteResult& result) {
+    if (g_recorder != nullptr && !ticket.id.empty()) g_recorder->end_write(ticket, result);
+}
+void record_backup(const Backup& record) {
+    if (g_recorder != nullptr) g_recorder->backup(record);
+}
+void record_vcp_set(const VcpSet& record) {
+    if (g_recorder != nullptr) g_recorder->vcp_set(record);
+}
+void record_model_save(const ModelSave& record) {
+    if (g_recorder != nullptr) g_recorder->model_save(record);
+}
+void record_model_select(const ModelSelect& record) {
+    if (g_recorder != nullptr) g_recorder->model_select(record);
+}
+void set_unit(std::optional<std::string> unit) {
+    if (g_recorder != nullptr) g_recorder->set_unit(std::move(unit));
+}
+RecordsState records_state() { return g_recorder != nullptr ? g_recorder->state() : RecordsState{}; }
+
+}  // namespace journal

@@ -1,0 +1,51 @@
+// The shipped program's screens in a terminal, with records: a service command run from the
+// menu is in the records file while the program still runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "records/store.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
+    ScratchDir dir("iicadj-records-e2e", ScratchDir::Enter::No);
+    copy_demo_models(dir.path());
+    const fs::path db = dir.path() / "rec.db";
+    TmuxSession s(std::string(IICADJ_BINARY) + " --simulate --records rec.db --unit 'T-1' --operator eve", 80, 25,
+                  "tmux-256color", dir.str());
+    ASSERT_TRUE(s.started());
+    for (int tries = 0; tries < 3 && !s.wait_for("MENU Move", 1500); ++tries) s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("MENU Move"));
+    s.keys({"e"});
+    ASSERT_TRUE(s.wait_for("DEGAUSS"));
+    s.keys({"u"});
+    ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS tube"));
+    s.keys({"y"});
+    ASSERT_TRUE(s.wait_for("Your Monitor was degaussed"));
+
+    std::vector<records::EventRow> events;
+    ASSERT_TRUE(s.wait_until([&] {
+        if (!fs::exists(db)) return false;
+        records::StoreOpened opened = records::Store::open(db.string());
+        if (!opened.store) return false;
+        const auto found = opened.store->list({});
+        if (found.value) events = *found.value;
+        return !events.empty();
+    }));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].action, records::kActionService);
+    EXPECT_EQ(events[0].details["command"], "degauss");
+    EXPECT_EQ(events[0].result, records::Result::Ok);
+    EXPECT_EQ(events[0].unit, "T-1");
+    EXPECT_EQ(events[0].operator_name, "eve");
+    if (demo_models_built()) EXPECT_TRUE(events[0].model.has_value()) << "the current model";
+}
+
+}  // namespace
