@@ -106,26 +106,17 @@ bool SharedMonitorState::lock(int operation) {
     }
 }
 
+// Always read under the lock: a file's identity (inode, size, time) cannot tell two saves
+// apart, as a freed inode is used again and the file's time moves in coarse ticks.
 void SharedMonitorState::take_in_current() {
-    struct stat st {};
-    if (!locked_ || ::fstat(locked_->get(), &st) != 0) return;
-    const Identity now{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_nsec, st.st_mtim.tv_sec};
-    if (known_ && *known_ == now) return;
+    if (!locked_) return;
     std::string text, error;
     if (!read_monitor_state_text(locked_->get(), name_, text, error) ||
-        !parse_monitor_state(text, name_, monitor_, error)) {
+        !parse_monitor_state(text, name_, monitor_, error))
         sync_error_ = error;
-        return;
-    }
-    known_ = now;
 }
 
 void SharedMonitorState::save() {
     save_error_.clear();
     saved_ = save_monitor_state(path_, monitor_, &save_error_);
-    struct stat st {};
-    if (saved_ && ::stat(path_.c_str(), &st) == 0)
-        known_ = Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_nsec, st.st_mtim.tv_sec};
-    else
-        known_.reset();
 }

@@ -38,15 +38,6 @@ public:
     const std::string& sync_error() const { return sync_error_; }
 
 private:
-    struct Identity {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        long mtime_ns = 0;
-        time_t mtime_s = 0;
-        bool operator==(const Identity&) const = default;
-    };
-
     void on_access(MemoryAccess access);
     bool lock(int operation);
     void unlock() { locked_.reset(); }
@@ -57,7 +48,6 @@ private:
     std::string name_;
     SimMonitor& monitor_;
     std::optional<UniqueFd> locked_;  // the file under the lock, while one is held
-    std::optional<Identity> known_;   // the file whose contents the monitor holds now
     bool saved_ = false;
     bool created_ = false;  // the lock made the file: a first save that fails removes it
     std::string save_error_;
