@@ -10,6 +10,7 @@
 #include "app/line_commands.h"
 #include "app/records_run.h"
 #include "cli/commands.h"
+#include "cli/command_util.h"
 #include "cli/options.h"
 #include "platform/os/signals.h"
 #include "platform/term/terminal.h"

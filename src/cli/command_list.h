@@ -1,6 +1,6 @@
 #pragma once
 // The functions behind the command table, one per command.
-#include "cli/commands.h"
+#include "cli/command.h"
 
 int cmd_probe(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_vcp_set(const AppOptions& opts, const CommandArgs& args, CommandIo& io);

@@ -216,3 +216,27 @@ std::string hex_grid(std::span<const std::uint8_t> bytes, unsigned first_offset)
     }
     return out;
 }
+
+int checked_output(std::FILE* out, std::FILE* err, int status) {
+    // Output longer than the stream's buffer has met its error already, at a write: that
+    // write's reason stands, as a flush with nothing left to send would give none.
+    const int earlier = std::ferror(out) != 0 ? errno : 0;
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    if (flushed && std::ferror(out) == 0) return status;
+    return output_lost(err, errno != 0 ? errno : earlier, status);
+}
+
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return status;
+    return output_lost(err, errno, status);
+}
+
+int output_lost(std::FILE* err, int why, int status) {
+    if (why == EPIPE || status == kExitClosedPipe) return kExitClosedPipe;  // as SIGPIPE ends it: silently
+    if (status == kExitUsage) return status;
+    std::fprintf(err, "iicadj: cannot write standard output%s%s\n", why != 0 ? ": " : "",
+                 why != 0 ? std::strerror(why) : "");
+    return kExitUsage;
+}

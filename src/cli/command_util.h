@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/command.h"
 
 // Writes "iicadj: MESSAGE" as one line on io.err and returns status.
 int command_error(CommandIo& io, int status, const std::string& message);
@@ -66,3 +66,13 @@ bool parse_block(std::string_view text, std::uint8_t& block);
 // An i2cdump-style grid: a header row, then sixteen bytes a row after the offset, and the
 // printable characters at the right. `first_offset` labels the first row.
 std::string hex_grid(std::span<const std::uint8_t> bytes, unsigned first_offset);
+
+// Flushes out; when what was written there did not all get out (a full disk, a closed
+// pipe), says so on err and returns kExitUsage, else status. A status of kExitUsage has
+// had its one line said already.
+int checked_output(std::FILE* out, std::FILE* err, int status);
+// Writes text to out and flushes it; when it did not all get out, as checked_output. A text
+// longer than the stream's buffer goes out in the write itself, so the reason is known here.
+int put_whole(std::FILE* out, std::FILE* err, std::string_view text, int status);
+// What checked_output says and returns when the output was lost for the reason why (errno).
+int output_lost(std::FILE* err, int why, int status);

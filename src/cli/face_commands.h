@@ -2,7 +2,7 @@
 // Commands whose work is done by a face above the commands (the production line's station,
 // its units and its report): the table lists them, the wiring installs what runs them. One
 // that is not installed refuses with status 2.
-#include "cli/commands.h"
+#include "cli/command.h"
 
 enum class FaceCommand { Unit, Line, RecordsReport };
 

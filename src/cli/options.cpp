@@ -1,6 +1,7 @@
 // GNU command line: getopt_long with unambiguous abbreviations, options before or after the
 // command, `--` ending the options. One table gives the parser and the help.
 #include "cli/options.h"
+#include "cli/command_util.h"
 
 #include <getopt.h>
 #include <unistd.h>
