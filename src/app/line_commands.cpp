@@ -89,13 +89,34 @@ Json report_ordered(const records::Report& report) {
     return out;
 }
 
-int run_unit_command(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+// A station's set-up from the options and its records, opened with a session for this run;
+// nothing, after the one line that says why, when either cannot be had.
+struct Station {
+    std::optional<line::StationSetup> setup;
+    std::unique_ptr<records::Store> store;
+};
+
+std::optional<Station> open_station(const AppOptions& opts, const std::string& model, CommandIo& io) {
     std::string why;
-    const std::optional<line::StationSetup> setup = line::make_setup(setup_texts(opts, args[0]), std::time(nullptr), why);
-    if (!setup) return command_error(io, kExitUsage, why);
-    const std::unique_ptr<records::Store> store =
-        open_records(opts, records_target(opts, kLineRecords), args[0], why);
-    if (!store) return command_error(io, kExitUsage, "records: " + why);
+    Station s;
+    s.setup = line::make_setup(setup_texts(opts, model), std::time(nullptr), why);
+    if (!s.setup) {
+        command_error(io, kExitUsage, why);
+        return std::nullopt;
+    }
+    s.store = open_records(opts, records_target(opts, kLineRecords), model, why);
+    if (!s.store) {
+        command_error(io, kExitUsage, "records: " + why);
+        return std::nullopt;
+    }
+    return s;
+}
+
+int run_unit_command(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
+    std::optional<Station> station = open_station(opts, args[0], io);
+    if (!station) return kExitUsage;
+    const std::optional<line::StationSetup>& setup = station->setup;
+    const std::unique_ptr<records::Store>& store = station->store;
     line::UnitHooks hooks;
     hooks.on_step = [&io](std::string_view step) { command_progress(io, std::string(step)); };
     const line::UnitResult r = line::run_unit(*store, *setup, args[1], opts.rework, hooks);
@@ -119,13 +140,9 @@ int run_unit_command(const AppOptions& opts, const CommandArgs& args, CommandIo&
 }
 
 int run_line_command(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
-    std::string why;
-    const std::optional<line::StationSetup> setup = line::make_setup(setup_texts(opts, args[0]), std::time(nullptr), why);
-    if (!setup) return command_error(io, kExitUsage, why);
-    const std::unique_ptr<records::Store> store =
-        open_records(opts, records_target(opts, kLineRecords), args[0], why);
-    if (!store) return command_error(io, kExitUsage, "records: " + why);
-    return run_station(opts, *setup, *store, io);
+    std::optional<Station> station = open_station(opts, args[0], io);
+    if (!station) return kExitUsage;
+    return run_station(opts, *station->setup, *station->store, io);
 }
 
 int run_report_command(const AppOptions& opts, const CommandArgs&, CommandIo& io) {

@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::size_t kImageSize = kEepromBlocks * kEepromBlockSize;  // a backup image: A8, AA, AC, AE
 constexpr int kReadsPerBlock = kEepromBlockSize / kEepromReadSize;
-constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 
 using Block = std::array<std::uint8_t, kEepromBlockSize>;
 

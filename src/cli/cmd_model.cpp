@@ -31,7 +31,6 @@
 namespace {
 
 using Image = std::array<std::uint8_t, kSfdSize>;
-constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 
 bool load_model(const std::string& path, Image& image, std::string& why) {
     std::vector<std::uint8_t> bytes;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 
 // Standard input to its end, but no more than one byte past `largest`, so an oversized
 // stream shows without being read whole.

@@ -22,7 +22,6 @@ namespace line {
 
 namespace {
 
-constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 constexpr std::uint64_t kUsPerMs = 1000;
 
 std::string hex_of(const edid::Block& block) {

@@ -75,6 +75,8 @@ static_assert(sizeof(Mode_Save) == 13);
 static_assert(sizeof(DDC) == 128);
 static_assert(sizeof(SFD) == kSfdSize, "the model record must be the 1253-byte file image");
 static_assert(alignof(SFD) == 1);
+// Where the EDID block stands in a model file's image.
+inline constexpr std::size_t kModelEdidOffset = offsetof(SFD, DDC_Data);
 
 // The one model record, all zero at start.
 extern SFD FDATA;
