@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bus/address.h"
 #include "bus/frames.h"
 #include "bus/presence.h"
 #include "bus/i2c_dev_transport.h"
@@ -57,7 +58,7 @@ public:
             auto* rdwr = static_cast<i2c_rdwr_ioctl_data*>(arg);
             check(rdwr->nmsgs == 1);
             i2c_msg& m = rdwr->msgs[0];
-            check(m.addr == 0x37);
+            check(m.addr == kDisplayAddress || m.addr == kNoDeviceAddress);  // the display, or the stuck-bus probe
             check(m.len <= 128);
             if ((m.flags & I2C_M_RD) != 0)
                 for (__u16 i = 0; i < m.len; ++i) m.buf[i] = next();
