@@ -146,8 +146,12 @@ TEST_P(RecordedService, IsRecordedWithItsOutcome) {
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(e.action, c.action);
     EXPECT_EQ(e.result, records::Result::Ok);
-    if (c.command_name != nullptr) EXPECT_EQ(e.details["command"], c.command_name);
-    if (e.action != records::kActionService) EXPECT_TRUE(e.finished) << "an intent with its outcome";
+    if (c.command_name != nullptr) {
+        EXPECT_EQ(e.details["command"], c.command_name);
+    }
+    if (e.action != records::kActionService) {
+        EXPECT_TRUE(e.finished) << "an intent with its outcome";
+    }
 }
 
 TEST_P(RecordedService, IsNotRecordedWhenDeclined) {

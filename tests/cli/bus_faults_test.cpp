@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(BusFaults, AHeldDataLineIsNeverASuccessOnEitherTransport) {
-    for (const std::vector<std::string> transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         for (const auto& command : kBusCommands) {
             const std::vector<std::string> args = with(with(transport, {"--sim-fault", "sda-low"}), command);
             SCOPED_TRACE(words(args));
@@ -83,7 +83,7 @@ TEST_F(BusFaults, AHeldDataLineIsNeverASuccessOnEitherTransport) {
 // An erased EEPROM reads 0xFF everywhere, as a released line does: still a backup, with a note.
 // A block of zeros through an adapter is a held line only when every address answers.
 TEST_F(BusFaults, AnErasedEepromBacksUpWithANoteAndAZeroEdidIsReadWithItsWarning) {
-    for (const std::vector<std::string> transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         SCOPED_TRACE(words(transport));
         fs::remove(dir_ / "m.state");
         fs::remove(dir_ / "out.bin");
@@ -237,7 +237,7 @@ TEST_F(AdapterFaults, TimeoutsAndAHeldAddressAreNamedAsTheAdapters) {
 // probe waits as the other commands do: a display busy for its first checks (an EEPROM
 // write cycle) is found, on both transports.
 TEST_F(BusFaults, ProbeWaitsForABusyDisplayAsTheOtherCommandsDo) {
-    for (const std::vector<std::string> transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         SCOPED_TRACE(words(transport));
         RunResult r = run_sim(with(transport, {"--sim-fault", "busy=20", "probe"}));
         EXPECT_EQ(r.status, 0) << r.out;
@@ -250,7 +250,7 @@ TEST_F(BusFaults, ProbeWaitsForABusyDisplayAsTheOtherCommandsDo) {
 
 // --tries resends a frame the display refused once: with 1 the refusal stands.
 TEST_F(BusFaults, TriesResendARefusedFrame) {
-    for (const std::vector<std::string> transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& transport : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         for (const auto& [command, fault] : {std::pair{std::vector<std::string>{"vcp", "set", "10", "50"}, "nack=1:4"},
                                             std::pair{std::vector<std::string>{"eeprom", "restore", "image.bin"}, "nack=5:9"},
                                             std::pair{std::vector<std::string>{"edid", "write", "edid.bin"}, "nack=2:9"}}) {

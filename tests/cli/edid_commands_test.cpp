@@ -115,7 +115,7 @@ TEST_F(EdidCommands, DecodeStatusFollowsTheChecks) {
         const RunResult r = run_args({"edid", "decode", "--json", "case.bin"});
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
-        EXPECT_NO_THROW((void)Json::parse(r.out));
+        EXPECT_TRUE(Json::accept(r.out)) << r.out;
     }
     write_bytes("short.bin", Bytes(127, 0));
     EXPECT_EQ(run_args({"edid", "decode", "short.bin"}).status, 2);
