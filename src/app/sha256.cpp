@@ -1,4 +1,5 @@
 #include "app/sha256.h"
+#include "platform/os/number_text.h"
 
 #include <openssl/evp.h>
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::size_t kDigestSize = 32;
 constexpr std::size_t kReadChunk = 65536;
-constexpr const char* kHexDigits = "0123456789abcdef";
 
 struct ContextFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -20,22 +20,13 @@ struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string hex_of(const std::array<unsigned char, kDigestSize>& digest) {
-    std::string out;
-    for (unsigned char b : digest) {
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 0xF];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
     std::array<unsigned char, kDigestSize> digest{};
     unsigned int size = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
-    return hex_of(digest);
+    return hex_text(digest, HexCase::Lower);
 }
 
 std::optional<std::string> file_sha256(const std::string& path) {
@@ -53,5 +44,5 @@ std::optional<std::string> file_sha256(const std::string& path) {
     std::array<unsigned char, kDigestSize> digest{};
     unsigned int size = 0;
     EVP_DigestFinal_ex(context.get(), digest.data(), &size);
-    return hex_of(digest);
+    return hex_text(digest, HexCase::Lower);
 }

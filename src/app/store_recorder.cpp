@@ -7,10 +7,10 @@
 #include "app/sha256.h"
 #include "cli/model_fields.h"
 #include "model/sfd.h"
+#include "platform/os/number_text.h"
 
 namespace {
 
-constexpr const char* kHexDigits = "0123456789ABCDEF";
 
 records::Result result_of(journal::Outcome outcome) {
     switch (outcome) {
@@ -31,22 +31,9 @@ const char* action_of(journal::WriteKind kind) {
     return records::kActionEdidWrite;
 }
 
-std::string hex_bytes(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 0xF];
-    }
-    return out;
-}
+std::string hex_code(int code) { return "0x" + hex2(static_cast<unsigned>(code)); }
 
-std::string hex_code(int code) {
-    const auto byte = static_cast<std::uint8_t>(code);
-    return std::string("0x") + kHexDigits[byte >> 4] + kHexDigits[byte & 0xF];
-}
-
-std::string block_name(int block) { return hex_bytes(std::array{static_cast<std::uint8_t>(block)}); }
+std::string block_name(int block) { return hex2(static_cast<unsigned>(block)); }
 
 nlohmann::json block_list(const std::vector<int>& blocks) {
     nlohmann::json list = nlohmann::json::array();
@@ -123,7 +110,7 @@ journal::WriteTicket StoreRecorder::begin_write(const journal::WriteIntent& inte
     if (!intent.source.empty()) details["source"] = intent.source;
     if (!intent.blocks.empty()) details["blocks"] = block_list(intent.blocks);
     switch (intent.kind) {
-        case journal::WriteKind::EdidWrite: details["edid"] = hex_bytes(intent.bytes); break;
+        case journal::WriteKind::EdidWrite: details["edid"] = hex_text(intent.bytes); break;
         case journal::WriteKind::EepromRestore: details["image_sha256"] = sha256_hex(intent.bytes); break;
         case journal::WriteKind::EepromClear:
         case journal::WriteKind::EepromInit: break;

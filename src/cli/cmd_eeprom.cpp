@@ -22,6 +22,7 @@
 #include "model/names.h"
 #include "model/sfd.h"
 #include "platform/os/signals.h"
+#include "platform/os/number_text.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ bool blocks_of(const AppOptions& opts, bool all_allowed, Blocks& out, std::strin
     }
     out.list.push_back(b);
     return true;
-}
-
-std::string hex2(unsigned v) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", v & 0xFFu);
-    return text;
 }
 
 // Progress of a transfer of `total` steps, on the terminal only.

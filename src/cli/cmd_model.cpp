@@ -61,16 +61,6 @@ SFD record_of(const Image& image) {
     return r;
 }
 
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    char b[3];
-    for (std::uint8_t v : bytes) {
-        std::snprintf(b, sizeof b, "%02x", v);
-        out += b;
-    }
-    return out;
-}
-
 void show_text(std::FILE* out, const std::string& path, const SFD& r) {
     std::fprintf(out, "model %s\n\n", path.c_str());
     std::fprintf(out, "item  title           vcp   max  max-msb  stored\n");
@@ -127,7 +117,7 @@ void show_json(std::FILE* out, const std::string& path, const SFD& r) {
     record["edid"] = Json{{"checksum_ok", edid::checksum_ok(edid)},
                           {"checksum", edid[kEdidSize - 1]},
                           {"expected_checksum", edid::checksum_for(edid)},
-                          {"hex", hex_of(edid)},
+                          {"hex", hex_text(edid, HexCase::Lower)},
                           {"decoded", edid::to_json(edid)}};
     print_json(out, record);
 }

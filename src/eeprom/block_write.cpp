@@ -9,18 +9,13 @@
 #include "bus/transport.h"
 #include "eeprom/transfer.h"
 #include "platform/os/signals.h"
+#include "platform/os/number_text.h"
 
 namespace {
 
 constexpr std::size_t kBlockSize = kEepromBlockSize;
 constexpr std::size_t kFrameSize = kMemoryWriteChunk;
 constexpr std::size_t kHalfSize = kEepromReadSize;
-
-std::string hex2(unsigned v) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", v & 0xFFu);
-    return text;
-}
 
 // One block's share of a run: how many of its bytes went out and what they read back as.
 std::string block_state(std::size_t sent, int differ, bool verified, std::string_view verb) {

@@ -17,22 +17,13 @@
 #include "eeprom/transfer.h"
 #include "model/sfd.h"
 #include "platform/os/clock.h"
+#include "platform/os/number_text.h"
 
 namespace line {
 
 namespace {
 
 constexpr std::uint64_t kUsPerMs = 1000;
-
-std::string hex_of(const edid::Block& block) {
-    std::string out;
-    char two[3];
-    for (const std::uint8_t b : block) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
 
 // Milliseconds since `since` on the program's clock, and the clock moved on to now.
 std::int64_t lap(std::uint64_t& since) {
@@ -52,7 +43,7 @@ nlohmann::json details_of(const UnitResult& r) {
     d["offline_block"] = r.offline;
     d["verify_errors"] = r.verify_errors;
     d["inspection"] = r.inspection.empty() ? nlohmann::json() : nlohmann::json(r.inspection);
-    d["edid"] = hex_of(r.written);
+    d["edid"] = hex_text(r.written);
     d["verdict"] = verdict_text(r.verdict);
     if (!r.reason.empty()) d["reason"] = r.reason;
     d["time_ms"] = {{"reserve", r.times.reserve},

@@ -1,5 +1,7 @@
 #include "platform/os/number_text.h"
 
+#include <array>
+
 #include <charconv>
 
 namespace {
@@ -31,4 +33,20 @@ bool parse_number(std::string_view text, long lo, long hi, long& out) {
 bool parse_hex(std::string_view text, long lo, long hi, long& out) {
     strip_hex_prefix(text);
     return text.size() <= 2 && parse_in(text, 16, lo, hi, out);
+}
+
+std::string hex_text(std::span<const std::uint8_t> bytes, HexCase letters) {
+    const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+std::string hex2(unsigned byte) {
+    const std::array<std::uint8_t, 1> one{static_cast<std::uint8_t>(byte & 0xFFu)};
+    return hex_text(one);
 }
