@@ -36,7 +36,7 @@ int status_of(line::Verdict verdict) {
 }
 
 line::SetupTexts setup_texts(const AppOptions& opts, const std::string& model) {
-    return {model, station_name(opts), opts.serial_slice, opts.serial_number, opts.made, opts.offline_serials};
+    return {model, opts.station, opts.serial_slice, opts.serial_number, opts.made, opts.offline_serials};
 }
 
 // Says once on stderr that the records wait for their server, and how many items.
@@ -156,9 +156,7 @@ int run_report_command(const AppOptions& opts, const CommandArgs&, CommandIo& io
     std::string why;
     if (!opts.html.empty() && !can_write_file(opts.html, why)) return command_error(io, kExitUsage, why);
     const std::string target = records_target(opts, kLineRecords);
-    records::StoreOptions options;
-    options.spool_path = records_spool(opts);
-    records::StoreOpened opened = records::Store::open(target, options);
+    records::StoreOpened opened = open_store(opts, target);
     if (!opened.store) return command_error(io, kExitUsage, "records: " + opened.error);
     const records::Read<records::Report> report = opened.store->report(query);
     if (!report.value) return command_error(io, kExitUsage, "records: " + report.error);

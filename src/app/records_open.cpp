@@ -4,38 +4,38 @@
 #include "app/bus_kinds.h"
 #include "app/sha256.h"
 #include "platform/os/version.h"
-#include "records/stamps.h"
 
-// The parser has taken IICADJ_RECORDS and the spool's default already.
+// The parser has taken IICADJ_RECORDS and the defaults of the spool, the station and the
+// operator already.
 std::string records_target(const AppOptions& opts, const std::string& fallback) {
     return opts.records.empty() ? fallback : opts.records;
 }
 
-std::string records_spool(const AppOptions& opts) {
-    return opts.records_spool.empty() ? kDefaultRecordsSpool : opts.records_spool;
+records::SessionInfo session_info(const AppOptions& opts, std::optional<std::string> model_file) {
+    records::SessionInfo info;
+    info.station = opts.station;
+    info.operator_name = opts.operator_name;
+    info.program_version = kIicadjVersion;
+    info.bus = bus_kind_for(opts).name;
+    if (model_file) info.model_sha256 = file_sha256(*model_file);
+    info.model_file = std::move(model_file);
+    return info;
 }
 
-std::string station_name(const AppOptions& opts) {
-    return opts.station.empty() ? records::default_station() : opts.station;
+records::StoreOpened open_store(const AppOptions& opts, const std::string& target) {
+    records::StoreOptions options;
+    options.spool_path = opts.records_spool;
+    return records::Store::open(target, options);
 }
 
 std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::string& target,
                                              const std::optional<std::string>& model_file, std::string& why) {
-    records::StoreOptions options;
-    options.spool_path = records_spool(opts);
-    records::StoreOpened opened = records::Store::open(target, options);
+    records::StoreOpened opened = open_store(opts, target);
     if (!opened.store) {
         why = opened.error;
         return nullptr;
     }
-    records::SessionInfo info;
-    info.station = station_name(opts);
-    info.operator_name = opts.operator_name.empty() ? records::default_operator() : opts.operator_name;
-    info.program_version = kIicadjVersion;
-    info.bus = bus_kind_for(opts).name;
-    info.model_file = model_file;
-    if (model_file) info.model_sha256 = file_sha256(*model_file);
-    if (const records::Status s = opened.store->start_session(info); !s.ok()) {
+    if (const records::Status s = opened.store->start_session(session_info(opts, model_file)); !s.ok()) {
         why = opened.store->shown_target() + ": " + s.error;
         return nullptr;
     }

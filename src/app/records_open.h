@@ -11,13 +11,14 @@
 // The target: --records, else IICADJ_RECORDS, else fallback (empty: none).
 std::string records_target(const AppOptions& opts, const std::string& fallback);
 
-// Opens the target and starts this run's session (station, operator, version, bus, model
-// file). Nothing, with the one-line reason, when the records cannot be used.
+// What a session records of this run: station, operator, version, the bus kind, the model
+// file and its SHA-256.
+records::SessionInfo session_info(const AppOptions& opts, std::optional<std::string> model_file);
+
+// The target opened with the options' spool; a bad one is refused with the reason.
+records::StoreOpened open_store(const AppOptions& opts, const std::string& target);
+
+// Opens the target and starts this run's session. Nothing, with the one-line reason, when the
+// records cannot be used.
 std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::string& target,
                                              const std::optional<std::string>& model_file, std::string& why);
-
-// The local spool of a remote target: --records-spool, or a file in the working directory.
-std::string records_spool(const AppOptions& opts);
-
-// The station's name as the session records it.
-std::string station_name(const AppOptions& opts);

@@ -2,15 +2,13 @@
 
 #include <filesystem>
 
-#include "app/bus_kinds.h"
-#include "app/sha256.h"
+#include "app/records_open.h"
 #include "app/store_recorder.h"
 #include "journal/journal.h"
 #include "model/files.h"
 #include "model/names.h"
 #include "model/safe_file.h"
 #include "platform/os/exit.h"
-#include "platform/os/version.h"
 #include "records/store.h"
 
 namespace {
@@ -84,18 +82,10 @@ RecordsRun::RecordsRun(Made, std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 std::string RecordsRun::open(const AppOptions& opts, std::unique_ptr<RecordsRun>& run) {
     run.reset();
     if (opts.records.empty()) return "";
-    records::StoreOptions options;
-    options.spool_path = opts.records_spool;
-    records::StoreOpened opened = records::Store::open(opts.records, options);
+    records::StoreOpened opened = open_store(opts, opts.records);
     if (!opened.store) return "records: " + opened.error;
 
-    records::SessionInfo info;
-    info.station = opts.station;
-    info.operator_name = opts.operator_name;
-    info.program_version = kIicadjVersion;
-    info.bus = bus_kind_for(opts).name;
-    info.model_file = current_model_file();
-    if (info.model_file) info.model_sha256 = file_sha256(*info.model_file);
+    records::SessionInfo info = session_info(opts, current_model_file());
 
     auto impl = std::make_unique<Impl>();
     impl->recorder = std::make_unique<SessionRecorder>(*opened.store, std::move(info), unit_of(opts));

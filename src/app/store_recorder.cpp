@@ -11,7 +11,6 @@
 
 namespace {
 
-
 records::Result result_of(journal::Outcome outcome) {
     switch (outcome) {
         case journal::Outcome::Ok: return records::Result::Ok;

@@ -199,7 +199,6 @@ int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, Comma
 
 namespace {
 
-
 // "YYYY-WW" into week and year.
 bool parse_made(const std::string& text, std::pair<int, int>& made) {
     const auto dash = text.find('-');
