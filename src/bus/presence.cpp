@@ -21,3 +21,13 @@ Presence wait_for_presence(const PresencePolicy& policy) {
     }
     return Presence::Answered;
 }
+
+bool wait_for_display() {
+    const PresencePolicy policy{
+        .deadline_us = static_cast<std::uint64_t>(kPresenceBoundMs) * 1000,
+        .cancelled = [] { return !bus_silence_reason().empty() || bus_fault().unusable(); },
+        .silence_after_us = 0,
+        .on_silence = {},
+    };
+    return wait_for_presence(policy) == Presence::Answered;
+}

@@ -23,3 +23,10 @@ struct PresencePolicy {
 enum class Presence { Answered, Cancelled, TimedOut };
 
 Presence wait_for_presence(const PresencePolicy& policy);
+
+// The wait of a run without a technician to press Esc (a command, a line's unit): presence
+// checks for at most kPresenceBoundMs, so the run ends when no monitor is there, and none at
+// all on a bus known to be silent or unusable (a port that could not be opened, an adapter
+// gone). True when the display answered.
+inline constexpr unsigned kPresenceBoundMs = 2000;
+bool wait_for_display();

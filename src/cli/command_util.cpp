@@ -40,17 +40,6 @@ void command_progress_done(CommandIo& io) {
     std::fflush(io.err);
 }
 
-bool wait_for_display() {
-    const PresencePolicy policy{
-        .deadline_us = static_cast<std::uint64_t>(kPresenceBoundMs) * 1000,
-        // A bus known to be silent (a port that could not be opened) will not start answering.
-        .cancelled = [] { return !bus_silence_reason().empty() || bus_fault().unusable(); },
-        .silence_after_us = 0,
-        .on_silence = {},
-    };
-    return wait_for_presence(policy) == Presence::Answered;
-}
-
 std::string bus_fault_line() {
     const BusFault fault = bus_fault();
     if (!fault.any()) return "";

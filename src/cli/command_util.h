@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "bus/presence.h"  // wait_for_display, which every bus command starts with
 
 // Writes "iicadj: MESSAGE" as one line on io.err and returns status.
 int command_error(CommandIo& io, int status, const std::string& message);
@@ -16,12 +17,6 @@ int command_error(CommandIo& io, int status, const std::string& message);
 void command_progress(CommandIo& io, const std::string& text);
 void command_progress_done(CommandIo& io);
 
-// Presence checks until the display answers, 50 ms apart as the screens wait, but for at
-// most kPresenceBoundMs: a command must end when no monitor is there. True when it answered.
-// The wait gives up at once on a bus that cannot be used (a port that could not be opened, an
-// adapter gone).
-inline constexpr unsigned kPresenceBoundMs = 2000;
-bool wait_for_display();
 
 // The one line for what the transport found wrong with the bus ("bus stuck: every address
 // answers: SDA held low? ..."), or "" when it found nothing.

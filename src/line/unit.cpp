@@ -71,16 +71,6 @@ std::string inspect(const edid::Block& meant, const edid::Block& read) {
     return diff.empty() ? "ok" : diff;
 }
 
-bool display_answers() {
-    const PresencePolicy policy{
-        .deadline_us = static_cast<std::uint64_t>(kDisplayWaitMs) * kUsPerMs,
-        .cancelled = [] { return !bus_silence_reason().empty(); },
-        .silence_after_us = 0,
-        .on_silence = {},
-    };
-    return wait_for_presence(policy) == Presence::Answered;
-}
-
 void step(const UnitHooks& hooks, std::string_view what) {
     if (hooks.on_step) hooks.on_step(what);
 }
@@ -209,11 +199,11 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     r.event_id = intent.id;
 
     step(hooks, "waiting for the display");
-    const bool answered = display_answers();
+    const bool answered = wait_for_display();
     r.times.presence = lap(clock);
     if (!answered) {
         r.verdict = Verdict::NoDisplay;
-        r.reason = "the display did not answer within " + std::to_string(kDisplayWaitMs / 1000) + " s";
+        r.reason = "the display did not answer within " + std::to_string(kPresenceBoundMs / 1000) + " s";
     } else {
         step(hooks, "writing the EDID");
         Edid meant{};

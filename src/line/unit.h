@@ -76,9 +76,6 @@ struct UnitHooks {
     std::function<void(std::string_view step)> on_step;  // "reserving", "waiting for the display", ...
 };
 
-// The display's answer is waited for at most this long.
-inline constexpr unsigned kDisplayWaitMs = 2000;
-
 // The serialised EDID of a unit from the model's: serial, serial text and week set. The reason
 // when a field does not fit or a check finds an error.
 std::optional<edid::Block> serialised_edid(const StationSetup& setup, const UnitSerial& serial, std::string& why);
