@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "edid/checks.h"
 #include "edid/decode.h"
 #include "edid/field_map.h"

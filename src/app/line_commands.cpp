@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "app/records_open.h"
 #include "app/station_run.h"
 #include "cli/command_util.h"

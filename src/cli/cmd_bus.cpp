@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "bus/address.h"
 #include "bus/frames.h"
 #include "bus/line/lpt.h"

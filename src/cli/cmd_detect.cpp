@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_list.h"
 #include "cli/detect.h"
 #include "bus/address.h"

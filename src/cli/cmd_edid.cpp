@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "bus/memory_frame.h"
 #include "cli/command_list.h"
 #include "cli/command_util.h"

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "cli/json_out.h"

@@ -3,7 +3,7 @@
 // keep the order they were added in, which is the order the README documents.
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 using Json = nlohmann::ordered_json;
 

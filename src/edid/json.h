@@ -2,8 +2,9 @@
 // The decoded block as the one JSON object scripts read (keys in a fixed order):
 // version, vendor, product, serial, serial_text, made, input, image_size_cm, gamma, dpms,
 // established, standard, detailed, name, range, extensions, checksum_ok, problems.
-#include <nlohmann/json.hpp>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "edid/checks.h"
 #include "edid/records.h"

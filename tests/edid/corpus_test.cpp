@@ -2,6 +2,8 @@
 #include <cmath>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "edid/decode.h"
 #include "edid/json.h"
 #include "corpus.h"
