@@ -1,86 +1,65 @@
 #!/usr/bin/env bash
-# Every project include in src/ must stay in its own room or point down the layers; the
-# rooms are the folders, and the CMake link lines say the same thing:
-#   app          (the wiring)                 may include everything;
-#   cli          (the commands' face)         -> station, production, subsystems, screen, bus, line,
-#                                                sim, platform, records, journal;
-#   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, journal, pc, os;
-#   station      (the production line's face) -> production, subsystems, screen, bus, edid, records,
-#                                                journal, pc, os;
-#   recorder     (the journal's recorder)     -> subsystems, records, journal, pc, os;
-#   production   (the unit flow, a service)   -> subsystems, bus, edid, records, journal, hw, os;
-#   subsystems   (adjust service eeprom model editors, peers)
-#                                             -> subsystems, screen, bus, edid, journal, pc, hw, os;
-#   edid         (the EDID block as data)     -> nothing;
-#   records      (what was done to each monitor) -> os;
-#   journal      (what the screens and commands tell the records) -> nothing;
-#   screen       (shell/screen)               -> bus, pc, os;
-#   line         (bus/line, the line master)  -> bus, pc, hw, os;
-#   bus                                       -> hw, os;
-#   sim          (the simulated monitor)      -> hw, os;
-#   term -> pc, os;   pc -> os;   hw -> os;   os -> nothing;
-#   any other folder of src/ (a room of its own) -> os only, unless listed here.
-# The command line names the simulated monitor's faults, so cli may include sim/faults.h.
-# Prints each include that breaks this and exits 1 if there is one.
-# Usage: tools/check-includes.sh [TREE]   (TREE: a tree with a src/ folder; default this one)
+# Every project include in src/ stays in its own room or points to a room it may use, as the
+# room table (src/rooms.txt: "room | folders | uses", the table the build reads) says. A file
+# belongs to the room of the longest folder that holds it (bus/line/x.h is bus_line's, not
+# bus's); a file or an included header in no room's folder is a fault too.
+# Prints each include that breaks this and exits 1 if there is one; 2 if the table is unusable.
+# Usage: tools/check-includes.sh [--quiet] [TREE]   (TREE: a tree with src/; default this one)
 set -uo pipefail
-cd "${1:-$(dirname "$0")/..}" || exit 2
+quiet=0
+if [ "${1:-}" = --quiet ]; then quiet=1; shift; fi
+tree=${1:-$(dirname "$0")/..}
+cd "$tree" || exit 2
+table=src/rooms.txt
+[ -f "$table" ] || { echo "check-includes: no room table $tree/$table" >&2; exit 2; }
 
-room_of() {  # a path under src/ (file or header as included) -> its room
-    case $1 in
-        platform/os/*) echo os ;;
-        platform/pc/*) echo pc ;;
-        platform/term/*) echo term ;;
-        platform/hw/*) echo hw ;;
-        bus/line/*) echo line ;;
-        bus/*) echo bus ;;
-        shell/screen/*) echo screen ;;
-        shell/*) echo shell ;;
-        adjust/* | service/* | eeprom/* | model/* | editors/*) echo subsystems ;;
-        */*) echo "${1%%/*}" ;;
-        *) echo unknown ;;
-    esac
+# The table's rows, then each include as FILE:LINE:HEADER, to one awk that judges them.
+{
+    grep -E '^[a-z]' "$table" | sed 's/^/ROW|/'
+    find src \( -name '*.cpp' -o -name '*.h' \) -print | sort | sed 's/^/FILE|/'
+    find src \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+        xargs -0 -r grep -HnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' |
+        sed -E 's/^([^:]+):([0-9]+):.*"([^"]+)".*/INC|\1|\2|\3/'
+} | awk -F'|' -v quiet="$quiet" '
+function trim(s) { gsub(/^[[:space:]]+|[[:space:]]+$/, "", s); return s }
+function room_of(path,    f, best, len) {   # a path under src/ -> its room, or ""
+    best = ""; len = -1
+    for (f in folder_room)
+        if (index(path, f "/") == 1 && length(f) > len) { best = folder_room[f]; len = length(f) }
+    return best
 }
-
-may_include() {  # room -> the rooms below it
-    case $1 in
-        cli) echo "station production subsystems screen bus line sim pc hw term os edid records journal" ;;
-        shell) echo "subsystems screen bus line edid journal pc os" ;;
-        station) echo "production subsystems screen bus edid records journal pc os" ;;
-        production) echo "subsystems bus edid records journal hw os" ;;
-        recorder) echo "subsystems records journal pc os" ;;
-        subsystems) echo "screen bus pc hw os edid journal" ;;
-        screen) echo "bus pc os" ;;
-        line) echo "bus pc hw os journal" ;;
-        bus | sim) echo "hw os" ;;
-        term) echo "pc os" ;;
-        pc | hw) echo "os" ;;
-        records) echo "os" ;;
-        os | edid | journal) echo "" ;;
-        *) echo "os" ;;
-    esac
+$1 == "ROW" {
+    if (NF != 4) { print "check-includes: src/rooms.txt: \"" substr($0, 5) "\" is not \"room | folders | uses\""; fatal = 2; exit }
+    room = trim($2)
+    n = split(trim($3), fs, /[[:space:]]+/)
+    for (i = 1; i <= n; i++) folder_room[fs[i]] = room
+    uses = trim($4)
+    if (uses == "*") { for (r in known) may[room, r] = 1 }
+    else {
+        n = split(uses, us, /[[:space:]]+/)
+        for (i = 1; i <= n; i++) {
+            if (!(us[i] in known)) { print "check-includes: src/rooms.txt: " room " uses " us[i] ", which is not a room above it"; fatal = 2; exit }
+            may[room, us[i]] = 1
+        }
+    }
+    known[room] = 1
+    next
 }
-
-allowed() {  # from-room to-room
-    [ "$1" = app ] && return 0
-    [ "$1" = "$2" ] && return 0
-    local r
-    for r in $(may_include "$1"); do [ "$r" = "$2" ] && return 0; done
-    return 1
+$1 == "FILE" {
+    if (room_of(substr($2, 5)) == "") { print $2 ": in no room of src/rooms.txt"; bad = 1 }
+    next
 }
-
-bad=0
-while IFS= read -r file; do
-    from=$(room_of "${file#src/}")
-    while IFS=: read -r line target; do
-        to=$(room_of "$target")
-        if ! allowed "$from" "$to"; then
-            echo "$file:$line: includes \"$target\": $from may not include $to"
-            bad=1
-        fi
-    done < <(grep -noE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$file" |
-             sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
-done < <(find src -name '*.cpp' -o -name '*.h' | sort)
-
-[ $bad -eq 0 ] && echo "includes: every one points down the layers"
-exit $bad
+$1 == "INC" {
+    from = room_of(substr($2, 5)); to = room_of($4)
+    if (from == "") next   # said once, above
+    if (to == "") { print $2 ":" $3 ": includes \"" $4 "\", a header of no room"; bad = 1; next }
+    if (from != to && !((from, to) in may)) {
+        print $2 ":" $3 ": includes \"" $4 "\": " from " may not include " to
+        bad = 1
+    }
+}
+END {
+    if (fatal) exit fatal
+    if (bad) exit 1
+    if (!quiet) print "includes: every one points down the layers"
+}'
