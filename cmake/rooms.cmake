@@ -17,6 +17,12 @@ option(IICADJ_LAYER_CHECK "Link each room on its own to refuse a call up the lay
 set(IICADJ_ROOMS "")          # the libraries the rooms compile, lowest first
 set(IICADJ_ROOM_NAMES "")     # the rooms, as the table names them
 
+# The folders whose files each keep names of their own (constants, helpers) that another
+# file of the folder also has: compiled file by file. Every other folder is compiled as one
+# unit (a unity build), so the standard and library headers are read once a folder, not once
+# a file.
+set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell)
+
 # One room: its library, and its link check.
 function(iicadj_room room folders uses)
   set(sources "")
@@ -42,8 +48,17 @@ function(iicadj_room room folders uses)
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   # Position-independent, so the same objects make the room's shared link check; without
   # semantic interposition the code is what a program's own code would be.
-  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   target_compile_options(${lib} PRIVATE -fno-semantic-interposition)
+  foreach(folder ${folders})
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+    if(folder IN_LIST IICADJ_FILE_BY_FILE)
+      set_source_files_properties(${found} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      string(MAKE_C_IDENTIFIER "${folder}" group)
+      set_source_files_properties(${found} PROPERTIES UNITY_GROUP ${group})
+    endif()
+  endforeach()
   foreach(used ${uses})
     target_link_libraries(${lib} PUBLIC iicadj_${used})
   endforeach()
