@@ -9,7 +9,11 @@ PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev
             dpkg-dev file man-db groff-base nlohmann-json3-dev lintian \
             libsqlite3-dev libpq-dev postgresql chromium libssl-dev
 
-.PHONY: run test deps configure build install deb fuzz bench clean
+# Most tests wait more than they compute: `make test` runs this many at once, those that
+# compute counting as a core each (see tests/CMakeLists.txt, IICADJ_TESTS_PER_CORE).
+TEST_JOBS  ?= $(shell echo $$((4 * $(JOBS))))
+
+.PHONY: run test asan-test test-isolated deps configure build install deb fuzz bench clean
 
 # `make install PREFIX=~/.local` or `make install DESTDIR=/tmp/root`: no root needed.
 PREFIX ?= /usr/local
@@ -47,10 +51,20 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# The test build's tests run while the sanitizer build (ASan and UBSan, no optimisation)
-# compiles; then the sanitizer build's test programs run, each whole.
+# The suite on the one build: every test program once, the terminal runs one process a case.
 test: build
-	tools/run-suite.sh $(BUILD) $(ASAN_BUILD) $(JOBS)
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --progress
+
+# The test programs again under ASan and UBSan (no optimisation), whole and shuffled, without
+# the terminal runs: a build of its own, which CI runs after `make test`.
+asan-test: deps
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --progress
+
+# CI's extra: every program of the test build three times shuffled, and every case alone.
+test-isolated: build
+	tools/run-isolated.sh $(BUILD) $(TEST_JOBS)
 
 fuzz: deps
 	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DIICADJ_TESTS=OFF -DIICADJ_FUZZ=ON
