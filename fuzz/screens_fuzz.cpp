@@ -17,6 +17,7 @@
 #include <string>
 
 #include "adjust/state.h"
+#include "app/backends.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "model/files.h"
@@ -55,19 +56,24 @@ std::array<KeyCode, 44> kKeys = {
 
 struct OutOfKeys {};
 
+// Once the keys are all typed, how many more looks for a key the program gets to end by
+// itself (a screen that polls the keyboard while it waits on the monitor looks often).
+constexpr int kLooksAfterTheLastKey = 1000;
+
 class FuzzKeys final : public KeySource {
 public:
     void load(const std::uint8_t* d, std::size_t n) {
         data_ = d;
         size_ = n;
         pos_ = 0;
+        looks_after_last_ = 0;
     }
     // Keys come as a technician types them, one whenever the program waits for one: a look
-    // for a key already typed finds none, so no typed-ahead flush eats the sequence.
+    // for a key already typed finds none, so no typed-ahead flush eats the sequence. An input
+    // ends when the program waits for a key after the last one, or keeps looking for one.
     bool wait_key(int wait_ms) override {
-        if (wait_ms >= 0) return false;
-        if (pos_ >= size_) throw OutOfKeys{};
-        return true;
+        if (pos_ >= size_ && (wait_ms < 0 || ++looks_after_last_ > kLooksAfterTheLastKey)) throw OutOfKeys{};
+        return wait_ms < 0;
     }
     KeyCode take_key() override {
         if (pos_ >= size_) throw OutOfKeys{};
@@ -79,6 +85,7 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
+    int looks_after_last_ = 0;
 };
 
 class ThrowingExit final : public ExitHandler {
@@ -179,16 +186,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::current_path(scratch.work);
 
     reset_system_state();
-    SimMonitor monitor;
-    VirtualPort port(monitor);
-    set_port_backend(&port);
     scratch.keys.load(data, size);
-    try {
-        iicadj_main();
-    } catch (const OutOfKeys&) {
-    } catch (const ProgramExit&) {
+    {
+        // The bus as the program's start wires it: the simulated monitor on the virtual
+        // printer port, with the line-level transport.
+        AppOptions opts;
+        opts.simulate = true;
+        PortSetup bus(opts);
+        try {
+            iicadj_main();
+        } catch (const OutOfKeys&) {
+        } catch (const ProgramExit&) {
+        }
     }
-    set_port_backend(nullptr);
     fs::current_path(home);
     if (std::getenv("IICADJ_FUZZ_SHOW") != nullptr) {  // the last screen, to see where a sequence got
         for (int y = 0; y < 25; ++y) {
