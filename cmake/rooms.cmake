@@ -50,6 +50,9 @@ function(iicadj_room room folders uses)
   # semantic interposition the code is what a program's own code would be.
   set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   target_compile_options(${lib} PRIVATE -fno-semantic-interposition)
+  # A folder compiled as one unit includes its files: gcc takes each for a header and would
+  # warn of every class of one that holds a type of the file's anonymous namespace.
+  target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
   foreach(folder ${folders})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
     if(folder IN_LIST IICADJ_FILE_BY_FILE)
@@ -62,6 +65,14 @@ function(iicadj_room room folders uses)
   foreach(used ${uses})
     target_link_libraries(${lib} PUBLIC iicadj_${used})
   endforeach()
+  # The first room compiles the common standard headers once; every later one reuses them.
+  get_property(pch_room GLOBAL PROPERTY IICADJ_PCH_ROOM)
+  if(pch_room)
+    target_precompile_headers(${lib} REUSE_FROM ${pch_room})
+  else()
+    target_precompile_headers(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/room_headers.h)
+    set_property(GLOBAL PROPERTY IICADJ_PCH_ROOM ${lib})
+  endif()
   if(IICADJ_LAYER_CHECK)
     add_library(${lib}_layer SHARED $<TARGET_OBJECTS:${lib}>)
     set_target_properties(${lib}_layer PROPERTIES LINKER_LANGUAGE CXX
