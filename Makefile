@@ -11,7 +11,7 @@ PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev
 
 # Most tests wait more than they compute: `make test` runs this many at once, those that
 # compute counting as a core each (see tests/CMakeLists.txt, IICADJ_TESTS_PER_CORE).
-TEST_JOBS  ?= $(shell echo $$((4 * $(JOBS))))
+TEST_JOBS  ?= $(shell echo $$((8 * $(JOBS))))
 
 .PHONY: run test asan-test test-isolated deps configure build install deb fuzz bench clean
 

@@ -34,7 +34,7 @@ done
 } | xargs -0 -n 4 -P "$jobs" bash -c 'run "$@"' _
 whole=$?
 
-servers=$(cd "$build" && ctest -N -L server | sed -nE 's/.*whole\.(test_[a-z_0-9]+)$/\1/p')
+servers=$(cd "$build" && ctest -N -L server | sed -nE 's/.*[.](test_[a-z_0-9]+)$/\1/p' | sort -u)
 {
     for p in "${programs[@]}"; do
         grep -qx "${p##*/}" <<<"$servers" && continue
