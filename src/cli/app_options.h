@@ -27,7 +27,12 @@ enum CommandOption : unsigned {
     kOptModel = 1u << 18,          // --model NAME (records list)
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
-    kLastCommandOption = kOptCsv,
+    kOptPng = 1u << 21,            // --png FILE (raster)
+    kOptSvg = 1u << 22,            // --svg FILE (raster)
+    kOptSize = 1u << 23,           // --size WxH (raster)
+    kOptWatch = 1u << 24,          // --watch (raster)
+    kOptMode = 1u << 25,           // --mode N (raster)
+    kLastCommandOption = kOptMode,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -82,6 +87,11 @@ struct AppOptions {
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list
     bool csv = false;                       // --csv: records list
+    // The picture of the simulated raster.
+    std::string png, svg;                   // --png FILE, --svg FILE
+    std::string size;                       // --size WxH, as typed
+    bool watch = false;                     // --watch: keep the picture up to date
+    std::string mode;                       // --mode N: the display mode shown, as typed
 };
 
 inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";

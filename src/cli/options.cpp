@@ -77,6 +77,11 @@ enum OptionId : int {
     kModel,
     kUntil,
     kCsv,
+    kPng,
+    kSvg,
+    kSize,
+    kWatch,
+    kMode,
 };
 
 struct OptionEntry {
@@ -88,7 +93,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 41> kOptions{{
+constexpr std::array<OptionEntry, 46> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -132,6 +137,11 @@ constexpr std::array<OptionEntry, 41> kOptions{{
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
+    {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
+    {"svg", 0, "FILE", "raster: draw the picture into an SVG file", kSvg, true},
+    {"size", 0, "WxH", "raster: the picture's size (default 640x480)", kSize, true},
+    {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
+    {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -157,6 +167,11 @@ constexpr unsigned command_option_of(OptionId id) {
         case kModel: return kOptModel;
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
+        case kPng: return kOptPng;
+        case kSvg: return kOptSvg;
+        case kSize: return kOptSize;
+        case kWatch: return kOptWatch;
+        case kMode: return kOptMode;
         default: return 0;
     }
 }
@@ -278,6 +293,11 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kModel: opts.model = v; break;
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
+        case kPng: opts.png = v; break;
+        case kSvg: opts.svg = v; break;
+        case kSize: opts.size = v; break;
+        case kWatch: opts.watch = true; break;
+        case kMode: opts.mode = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -436,7 +456,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
-    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
+    // raster reads the simulated monitor's state file itself, without a bus.
+    const bool reads_state = !opts.command.empty() && opts.command[0] == "raster";
+    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate && !reads_state)
         return usage_error("--monitor-state and --sim-fault need --simulate");
     // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
