@@ -2,11 +2,14 @@
 // monitor's state file, into a PNG or SVG file or kept up to date in a terminal or a page.
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/command_list.h"
 #include "cli/command_util.h"
@@ -92,10 +95,9 @@ std::string usage_problem(const AppOptions& opts) {
     return {};
 }
 
-int write_picture(const AppOptions& opts, CommandIo& io, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+int write_picture(CommandIo& io, const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return command_error(io, kExitUsage, "cannot draw the picture for " + path);
     if (!write_output(io, path, bytes)) return command_error(io, kExitUsage, output_error(path));
-    (void)opts;
     return kExitOk;
 }
 
@@ -123,8 +125,8 @@ int cmd_raster(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     if (!run.read(input, why)) return command_error(io, kExitUsage, why);
     if (!opts.watch) {
         int status = kExitOk;
-        if (!opts.png.empty()) status = write_picture(opts, io, opts.png, raster::Picture(input, size).png());
-        if (status == kExitOk && !opts.svg.empty()) status = write_picture(opts, io, opts.svg, raster::svg_of(input, size));
+        if (!opts.png.empty()) status = write_picture(io, opts.png, raster::Picture(input, size).png());
+        if (status == kExitOk && !opts.svg.empty()) status = write_picture(io, opts.svg, raster::svg_of(input, size));
         return status;
     }
 

@@ -1,6 +1,7 @@
 #include "raster/draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -84,8 +85,10 @@ void pattern(cairo_t* cr, const Shape& shape, const Guns& guns) {
         const double level = static_cast<double>(step) / (kRampSteps - 1);
         fill_cells(cr, shape, kRampFirstColumn + step, kRampRow, 1, guns.light({level, level, level}));
     }
-    const Rgb primaries[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int i = 0; i < 3; ++i) fill_cells(cr, shape, kPrimariesFirstColumn + 2 * i, kPrimariesRow, 2, guns.light(primaries[i]));
+    constexpr std::array<Rgb, 3> kPrimaries{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (std::size_t i = 0; i < kPrimaries.size(); ++i)
+        fill_cells(cr, shape, kPrimariesFirstColumn + 2.0 * static_cast<double>(i), kPrimariesRow, 2,
+                   guns.light(kPrimaries[i]));
 
     cairo_set_line_width(cr, std::max(1.0, shape.frame().half_h * kLineShare));
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);

@@ -86,6 +86,20 @@ TEST_F(RasterE2E, CtrlCEndsTheViewAndABadStateFileIsSaidOnTheStatusLine) {
     EXPECT_EQ(t.pane_value("alternate_on"), "0");
 }
 
+TEST_F(RasterE2E, ATerminatingSignalFromOutsideLeavesTheTerminalAsItWas) {
+    TmuxSession t("stty -g > before.stty; sh -c 'echo $$ > view.pid; exec " + kBinary +
+                      " raster --watch --monitor-state s.state'; s=$?; stty -g > after.stty; (exit $s)",
+                  80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for("q: quit"));
+    const pid_t pid = std::stoi(text_of_file(dir_ / "view.pid"));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+    EXPECT_EQ(t.pane_value("alternate_on"), "0");
+    EXPECT_EQ(t.pane_value("cursor_flag"), "1");
+    EXPECT_EQ(text_of_file(dir_ / "before.stty"), text_of_file(dir_ / "after.stty"));
+}
+
 TEST_F(RasterE2E, WithoutATerminalTheViewSaysSoWithStatus2) {
     const std::string cmd = "cd " + shell_quote(dir_.str()) + " && " + kBinary +
                             " raster --watch --monitor-state s.state </dev/null >out.txt 2>err.txt";
