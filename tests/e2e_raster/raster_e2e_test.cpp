@@ -68,6 +68,25 @@ TEST_F(RasterE2E, TheViewAnswersAChangeFromAnotherProgramAndLeavesTheTerminalAsI
     EXPECT_EQ(text_of_file(dir_ / "before.stty"), text_of_file(dir_ / "after.stty"));
 }
 
+// The trainee's bench: the screens in one pane, the view in another, one simulated monitor.
+TEST_F(RasterE2E, TheViewBesideTheScreensAnswersEachBarStep) {
+    TmuxSession screens(kBinary + " --simulate --monitor-state s.state", 80, 25, "tmux-256color", dir_.str());
+    TmuxSession view(kBinary + " raster --watch --monitor-state s.state", 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(screens.started() && view.started());
+    ASSERT_TRUE(screens.wait_for("MENU Move"));
+    ASSERT_TRUE(view.wait_for("q: quit"));
+    screens.keys({"d", "t"});  // DIST. ADJ, BALANCE: PIN BALANCE is sent at once
+    ASSERT_TRUE(screens.wait_for("GEOMETRIC BALANCE"));
+    for (const char* key : {"Home", "End", "Left"}) {
+        view.settle();
+        const std::string before = view.screen_with_escapes();
+        screens.keys({key});
+        EXPECT_TRUE(view.wait_until([&] { return view.screen_with_escapes() != before; })) << key;
+    }
+    view.keys({"q"});
+    EXPECT_EQ(view.wait_exit(), 0);
+}
+
 TEST_F(RasterE2E, CtrlCEndsTheViewAndABadStateFileIsSaidOnTheStatusLine) {
     TmuxSession t(kBinary + " raster --watch --monitor-state s.state", 80, 25, "tmux-256color", dir_.str());
     ASSERT_TRUE(t.started());
