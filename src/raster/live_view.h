@@ -25,9 +25,9 @@ struct LiveSource {
 // used.
 int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** environment, std::string& error);
 
-// Writes the page `html_path` once and beside it, under the same name ending in .png, the
-// picture, replaced on every change; the page shows the newest picture by itself. Runs until
-// a signal ends it. `on_ready` is told the picture's path after the first one is written.
+// Writes the picture beside the page `html_path`, under the same name ending in .png, then
+// the page, once; the picture is replaced at every change and the page shows the newest one
+// by itself. Runs until a signal ends it. `on_ready` is told the picture's path after the first one is written.
 // Returns 2 with the reason when a file cannot be written or the watch cannot be set up.
 int run_page_view(const LiveSource& source, const std::string& html_path, Size size,
                   const std::function<void(const std::string& png_path)>& on_ready, std::string& error);

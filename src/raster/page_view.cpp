@@ -100,8 +100,6 @@ int run_page_view(const LiveSource& source, const std::string& html_path, Size s
         error = watch.error();
         return 2;
     }
-    const std::string page = page_html(source.title, std::filesystem::path(png_path).filename().string());
-    if (!write_file(html_path, bytes_of(page), error)) return 2;
     bool first = true;
     for (;;) {
         RasterInput input;
@@ -110,7 +108,12 @@ int run_page_view(const LiveSource& source, const std::string& html_path, Size s
         if (source.read(input, why)) {
             const std::vector<std::uint8_t> png = Picture(input, size).png();
             if (!write_file(png_path, png, error)) return 2;
-            if (first) on_ready(png_path);
+            if (first) {
+                // The page comes after its first picture, so it never shows a missing one.
+                const std::string page = page_html(source.title, std::filesystem::path(png_path).filename().string());
+                if (!write_file(html_path, bytes_of(page), error)) return 2;
+                on_ready(png_path);
+            }
             first = false;
         } else if (first) {
             error = why;

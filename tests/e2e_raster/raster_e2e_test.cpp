@@ -149,8 +149,8 @@ TEST_F(RasterE2E, ThePageShowsTheNewestPictureAndLoadsItAgainByItself) {
     TmuxSession t("trap 'echo' INT; " + kBinary + " raster --watch --html view.html --monitor-state s.state --size 320x240",
                   80, 25, "tmux-256color", dir_.str());
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_until([&] { return fs::exists(dir_ / "view.png"); }));
-    ASSERT_TRUE(fs::exists(dir_ / "view.html"));
+    ASSERT_TRUE(t.wait_until([&] { return fs::exists(dir_ / "view.html"); }));
+    ASSERT_TRUE(fs::exists(dir_ / "view.png"));
     const std::string first = text_of_file(dir_ / "view.png");
     ASSERT_EQ(vcp_set("22 255"), 0);
     EXPECT_TRUE(t.wait_until([&] { return text_of_file(dir_ / "view.png") != first; }));
