@@ -32,7 +32,8 @@ enum CommandOption : unsigned {
     kOptSize = 1u << 23,           // --size WxH (raster)
     kOptWatch = 1u << 24,          // --watch (raster)
     kOptMode = 1u << 25,           // --mode N (raster)
-    kLastCommandOption = kOptMode,
+    kOptGraphics = 1u << 26,       // --graphics symbols|sixel|kitty (raster --watch)
+    kLastCommandOption = kOptGraphics,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -92,6 +93,7 @@ struct AppOptions {
     std::string size;                       // --size WxH, as typed
     bool watch = false;                     // --watch: keep the picture up to date
     std::string mode;                       // --mode N: the display mode shown, as typed
+    std::string graphics;                   // --graphics: the live view's kind of graphics, as typed
 };
 
 inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";

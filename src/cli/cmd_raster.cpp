@@ -20,6 +20,7 @@
 #include "model/sfd.h"
 #include "raster/live_view.h"
 #include "raster/picture.h"
+#include "raster/term_picture.h"
 #include "sim/monitor_state.h"
 
 extern char** environ;
@@ -87,9 +88,11 @@ std::string usage_problem(const AppOptions& opts) {
     if (opts.watch) {
         if (!opts.png.empty() || !opts.svg.empty()) return "raster --watch draws live: --png and --svg are for one picture";
         if (opts.monitor_state.empty()) return "raster --watch needs --monitor-state FILE: the file it watches";
+        if (!opts.graphics.empty() && !opts.html.empty()) return "raster --graphics is for the terminal, not the page";
         return {};
     }
     if (!opts.html.empty()) return "raster --html FILE is a live page: give --watch as well";
+    if (!opts.graphics.empty()) return "raster --graphics is for the live view: give --watch as well";
     if (opts.png.empty() && opts.svg.empty()) return "raster needs --png FILE, --svg FILE or --watch";
     if (opts.png == "-" && opts.svg == "-") return "raster: only one of --png and --svg can go to standard output";
     return {};
@@ -116,6 +119,11 @@ int cmd_raster(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     RasterRun run;
     if (!opts.mode.empty() && !parse_mode(opts.mode, run.mode))
         return command_error(io, kExitUsage, "--mode wants a display mode from 1 to " + std::to_string(kModeCount));
+    std::optional<raster::TermGraphics> graphics;
+    if (!opts.graphics.empty()) {
+        graphics = raster::parse_graphics(opts.graphics);
+        if (!graphics) return command_error(io, kExitUsage, "--graphics wants symbols, sixel or kitty");
+    }
     std::string why;
     run.model_path = args.empty() ? current_model(why) : args[0];
     if (run.model_path.empty()) return command_error(io, kExitUsage, why);
@@ -141,7 +149,7 @@ int cmd_raster(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
         }, why);
     } else {
         std::fflush(io.out);
-        status = raster::run_terminal_view(source, ::fileno(io.in), ::fileno(io.out), environ, why);
+        status = raster::run_terminal_view(source, ::fileno(io.in), ::fileno(io.out), environ, graphics, why);
     }
     if (status != kExitOk) return command_error(io, status, why);
     return kExitOk;

@@ -61,7 +61,8 @@ const std::array kCommands{
             cmd_vcp_set},
     Command{"raster", "[MODEL.SFD] --png FILE|--svg FILE|--watch [--html FILE]",
             "the simulated monitor's picture, or its live view", 0, 1,
-            kOptPng | kOptSvg | kOptSize | kOptWatch | kOptHtml | kOptMode, BusUse::none, cmd_raster},
+            kOptPng | kOptSvg | kOptSize | kOptWatch | kOptHtml | kOptMode | kOptGraphics, BusUse::none,
+            cmd_raster},
 };
 
 std::vector<std::string> words_of(const char* name) {

@@ -82,6 +82,7 @@ enum OptionId : int {
     kSize,
     kWatch,
     kMode,
+    kGraphics,
 };
 
 struct OptionEntry {
@@ -93,7 +94,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 46> kOptions{{
+constexpr std::array<OptionEntry, 47> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -142,6 +143,7 @@ constexpr std::array<OptionEntry, 46> kOptions{{
     {"size", 0, "WxH", "raster: the picture's size (default 640x480)", kSize, true},
     {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
     {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
+    {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -172,6 +174,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kSize: return kOptSize;
         case kWatch: return kOptWatch;
         case kMode: return kOptMode;
+        case kGraphics: return kOptGraphics;
         default: return 0;
     }
 }
@@ -298,6 +301,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kSize: opts.size = v; break;
         case kWatch: opts.watch = true; break;
         case kMode: opts.mode = v; break;
+        case kGraphics: opts.graphics = v; break;
         case kHelp:
         case kVersion: break;
     }

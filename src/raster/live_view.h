@@ -3,11 +3,13 @@
 // or as a page for a browser. Both draw once at the start and again only when one of the
 // watched files changes; in between they wait without a timer.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "raster/levels.h"
 #include "raster/picture.h"
+#include "raster/term_picture.h"
 
 namespace raster {
 
@@ -21,9 +23,10 @@ struct LiveSource {
 
 // In the terminal on in_fd/out_fd, on the alternate screen without a cursor, sized to the
 // window and drawn again when it is resized; q or Ctrl-C ends it and the terminal is left as
-// it was found. Returns 0, or 2 with the reason when the terminal or the watch cannot be
-// used.
-int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** environment, std::string& error);
+// it was found. `graphics`, when given, is drawn with whatever the terminal's description
+// says. Returns 0, or 2 with the reason when the terminal or the watch cannot be used.
+int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** environment,
+                      std::optional<TermGraphics> graphics, std::string& error);
 
 // Writes the picture beside the page `html_path`, under the same name ending in .png, then
 // the page, once; the picture is replaced at every change and the page shows the newest one

@@ -43,19 +43,33 @@ std::string move_to(int col, int row) {
 
 void TermPainter::Release::operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
 
-TermPainter::TermPainter(char** environment)
+std::optional<TermGraphics> parse_graphics(std::string_view text) {
+    if (text == "symbols") return TermGraphics::Symbols;
+    if (text == "sixel") return TermGraphics::Sixels;
+    if (text == "kitty") return TermGraphics::Kitty;
+    return std::nullopt;
+}
+
+TermPainter::TermPainter(char** environment, std::optional<TermGraphics> forced)
     : info_(chafa_term_db_detect(chafa_term_db_get_default(), environment)) {
     ChafaTermInfo* info = info_.get();
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-        graphics_ = TermGraphics::Kitty;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-        graphics_ = TermGraphics::Sixels;
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         colour_mode_ = CHAFA_CANVAS_MODE_TRUECOLOR;
     else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
         colour_mode_ = CHAFA_CANVAS_MODE_INDEXED_240;
     else
         colour_mode_ = CHAFA_CANVAS_MODE_INDEXED_16;
+    if (forced) {
+        // The image sequences the terminal's description lacks, from the ones every kind takes.
+        ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+        chafa_term_info_supplement(info, fallback);
+        chafa_term_info_unref(fallback);
+        graphics_ = *forced;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+        graphics_ = TermGraphics::Kitty;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+        graphics_ = TermGraphics::Sixels;
+    }
 }
 
 Size TermPainter::picture_size(const TermSize& term, int cols, int rows) const {

@@ -2,7 +2,9 @@
 // The picture in a terminal, through libchafa: sixel or kitty images where the terminal
 // takes them, else Unicode block symbols in the best colours it has.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "raster/picture.h"
 
@@ -11,6 +13,8 @@ typedef struct ChafaTermInfo ChafaTermInfo;
 namespace raster {
 
 enum class TermGraphics { Symbols, Sixels, Kitty };
+// "symbols", "sixel" or "kitty".
+std::optional<TermGraphics> parse_graphics(std::string_view text);
 
 // The terminal's size in cells and, where it says, in pixels (0 when it does not).
 struct TermSize {
@@ -23,8 +27,8 @@ struct TermSize {
 class TermPainter {
 public:
     // The terminal as the environment describes it (TERM and the variables of the known
-    // terminals).
-    explicit TermPainter(char** environment);
+    // terminals); `forced`, when given, is used whatever the terminal is said to have.
+    explicit TermPainter(char** environment, std::optional<TermGraphics> forced = std::nullopt);
     TermGraphics graphics() const { return graphics_; }
 
     // The pixel size to draw the picture at for a block of cols x rows cells: 4:3, as large

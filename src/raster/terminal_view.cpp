@@ -83,8 +83,8 @@ private:
 
 class TerminalView {
 public:
-    TerminalView(const LiveSource& source, int out_fd, char** environment)
-        : source_(source), out_(out_fd), painter_(environment) {}
+    TerminalView(const LiveSource& source, int out_fd, char** environment, std::optional<TermGraphics> graphics)
+        : source_(source), out_(out_fd), painter_(environment, graphics) {}
 
     void draw(bool whole) {
         const TermSize size = term_size(out_);
@@ -139,7 +139,8 @@ bool keys_end(int in_fd) {
 
 }  // namespace
 
-int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** environment, std::string& error) {
+int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** environment,
+                      std::optional<TermGraphics> graphics, std::string& error) {
     if (::isatty(in_fd) != 1 || ::isatty(out_fd) != 1) {
         error = "--watch draws in a terminal: run it in one, or write a page with --html FILE";
         return 2;
@@ -156,7 +157,7 @@ int run_terminal_view(const LiveSource& source, int in_fd, int out_fd, char** en
         error = std::string("cannot set up the terminal: ") + std::strerror(errno);
         return 2;
     }
-    TerminalView view(source, out_fd, environment);
+    TerminalView view(source, out_fd, environment, graphics);
     view.draw(true);
     for (;;) {
         std::array<pollfd, 3> waits{{{in_fd, POLLIN, 0}, {watch.fd(), POLLIN, 0}, {resize_fd(), POLLIN, 0}}};

@@ -85,6 +85,9 @@ TEST_F(RasterCommand, OptionsThatDoNotGoTogetherAreRefusedWithStatus2) {
         {{"--png", "a.png", "--mode", "31"}, "--mode wants a display mode from 1 to 30"},
         {{"NOSUCH.SFD", "--png", "a.png"}, "NOSUCH.SFD"},
         {{"--png", "-", "--svg", "-"}, "only one of --png and --svg"},
+        {{"--png", "a.png", "--graphics", "sixel"}, "--graphics is for the live view"},
+        {{"--watch", "--monitor-state", "s", "--graphics", "iterm"}, "--graphics wants symbols, sixel or kitty"},
+        {{"--watch", "--monitor-state", "s", "--html", "p.html", "--graphics", "kitty"}, "not the page"},
     };
     for (const Case& c : cases) {
         const RunResult r = raster(c.args);

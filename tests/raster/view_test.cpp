@@ -1,6 +1,7 @@
 // The picture as a terminal shows it, and the page that shows the newest one.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,11 +15,11 @@ namespace {
 using raster::TermGraphics;
 using raster::TermPainter;
 
-TermPainter painter_for(std::vector<std::string> variables) {
+TermPainter painter_for(std::vector<std::string> variables, std::optional<TermGraphics> forced = std::nullopt) {
     std::vector<char*> env;
     for (std::string& v : variables) env.push_back(v.data());
     env.push_back(nullptr);
-    return TermPainter(env.data());
+    return TermPainter(env.data(), forced);
 }
 
 TEST(RasterTerminal, TheTerminalsOwnGraphicsAreUsedWhereItHasThem) {
@@ -30,6 +31,15 @@ TEST(RasterTerminal, TheTerminalsOwnGraphicsAreUsedWhereItHasThem) {
                           Case{"TERM=mlterm", TermGraphics::Sixels}, Case{"TERM=tmux-256color", TermGraphics::Symbols},
                           Case{"TERM=linux", TermGraphics::Symbols}})
         EXPECT_EQ(painter_for({c.term}).graphics(), c.graphics) << c.term;
+    // Told, it draws sixels where the description knows none (an xterm started with sixels).
+    const TermPainter told = painter_for({"TERM=xterm-256color"}, TermGraphics::Sixels);
+    EXPECT_EQ(told.graphics(), TermGraphics::Sixels);
+    const raster::TermSize size{80, 25, 800, 500};
+    const std::string text = told.paint(raster::Picture(raster::middle_input(), told.picture_size(size, 80, 24)), size,
+                                        0, 0, 80, 24);
+    EXPECT_NE(text.find("\x1bP"), std::string::npos);
+    for (const char* kind : {"symbols", "sixel", "kitty"}) EXPECT_TRUE(raster::parse_graphics(kind).has_value());
+    EXPECT_FALSE(raster::parse_graphics("iterm").has_value());
 }
 
 TEST(RasterTerminal, SymbolsFillACentredBlockRowByRow) {
