@@ -99,7 +99,6 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         });
 }
 
-bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
 const std::string& PortSetup::unusable() const { return impl_->wiring.unusable; }
 
 int PortSetup::finish() {

@@ -241,10 +241,10 @@ TEST_F(BusFaults, ProbeWaitsForABusyDisplayAsTheOtherCommandsDo) {
         SCOPED_TRACE(words(transport));
         RunResult r = run_sim(with(transport, {"--sim-fault", "busy=20", "probe"}));
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_TRUE(r.out.ends_with("display answers at 0x37\n")) << r.out;
+        EXPECT_NE(r.out.find("\ndisplay answers at 0x37\n"), std::string::npos) << r.out;
         r = run_sim(with(transport, {"--sim-fault", "absent", "probe"}));
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\n")) << r.out;
+        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\nno EDID at 0x50\n")) << r.out;
     }
 }
 
