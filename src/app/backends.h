@@ -17,6 +17,7 @@ public:
     PortSetup(const PortSetup&) = delete;
     PortSetup& operator=(const PortSetup&) = delete;
 
+    std::string kind() const override;
     const std::string& unusable() const override;
     // Lets go of the bus now, as the end of the run does, and says what that ended with:
     // kFileNotWrittenStatus when the trace or the monitor state could not be kept, else 0.

@@ -20,6 +20,8 @@ class Store;
 class CommandBus {
 public:
     virtual ~CommandBus() = default;
+    // The kind of bus, as the records name it ("simulated port", "i2c-dev adapter", ...).
+    virtual std::string kind() const = 0;
     // Why the bus could not be used (opened, claimed, an adapter that can carry the frames),
     // with the remedy, in one line; empty when it can be.
     virtual const std::string& unusable() const = 0;
