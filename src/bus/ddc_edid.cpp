@@ -5,7 +5,10 @@
 #include <numeric>
 #include <span>
 
+#include "bus/presence.h"
 #include "bus/transport.h"
+#include "bus/waits.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -45,4 +48,15 @@ DdcEdid read_ddc_edid(bool extensions) {
         edid.bytes.insert(edid.bytes.end(), block.begin(), block.end());
     }
     return edid;
+}
+
+DdcEdid wait_for_ddc_edid() {
+    const std::uint64_t since = now_us();
+    constexpr std::uint64_t kBoundUs = static_cast<std::uint64_t>(kPresenceBoundMs) * 1000;
+    for (;;) {
+        DdcEdid edid = read_ddc_edid();
+        if (edid.answered || !bus_silence_reason().empty() || bus_fault().any()) return edid;
+        if (now_us() - since >= kBoundUs) return edid;
+        protocol_wait(ProtocolWait::PresenceRetry);
+    }
 }

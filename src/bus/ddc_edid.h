@@ -19,3 +19,8 @@ struct DdcEdid {
 // Reads over the transport in use. With extensions false only the base block is read (what
 // names the monitor); extensions are read only after a base block with a valid header.
 DdcEdid read_ddc_edid(bool extensions = true);
+
+// The same for a command, which waits for a monitor as every command does: while nothing
+// answers at 0x50, reads again 50 ms later, for at most kPresenceBoundMs (none on a bus known
+// to be silent or unusable).
+DdcEdid wait_for_ddc_edid();

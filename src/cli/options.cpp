@@ -76,6 +76,7 @@ enum OptionId : int {
     kModel,
     kUntil,
     kCsv,
+    kDdc,
 };
 
 struct OptionEntry {
@@ -87,7 +88,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 41> kOptions{{
+constexpr std::array<OptionEntry, 42> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -131,6 +132,7 @@ constexpr std::array<OptionEntry, 41> kOptions{{
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
+    {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does (DDC2B)", kDdc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -156,6 +158,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kModel: return kOptModel;
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
+        case kDdc: return kOptDdc;
         default: return 0;
     }
 }
@@ -276,6 +279,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kModel: opts.model = v; break;
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
+        case kDdc: opts.ddc = true; break;
         case kHelp:
         case kVersion: break;
     }
