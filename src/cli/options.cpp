@@ -132,7 +132,7 @@ constexpr std::array<OptionEntry, 42> kOptions{{
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
-    {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does (DDC2B)", kDdc, true},
+    {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
