@@ -114,6 +114,11 @@ int I2cDevTransport::ddc_read(std::uint8_t segment, std::uint8_t offset, std::sp
         std::fill(bytes.begin(), bytes.end(), kReleasedLine);
         return 1;
     }
+    // As at the display's address: a block of zeros from a held data line is no EDID.
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }) && every_address_answers()) {
+        std::fill(bytes.begin(), bytes.end(), kReleasedLine);
+        return 1;
+    }
     return 0;
 }
 

@@ -145,4 +145,13 @@ TEST_F(DdcRead, AStalePortServesTheEdidOfPowerOnAndAnAbsentOneNothing) {
     });
 }
 
+// SDA held low reads as an acknowledge and zeros at every bit: no EDID, and the bus's fault.
+TEST_F(DdcRead, AHeldDataLineIsNoEdid) {
+    sim().faults().sda_stuck_low = true;
+    on_both_transports([&] {
+        EXPECT_FALSE(read_ddc_edid().answered);
+        EXPECT_EQ(bus_fault().kind, BusFault::kLineHeld);
+    });
+}
+
 }  // namespace
