@@ -166,4 +166,19 @@ TEST_F(Detect, NamesTheConnectorTheKernelLinksToEachAdapter) {
     EXPECT_EQ(r.out.find("card"), std::string::npos) << r.out;
 }
 
+// The monitor is named from its EDID at 0x50, not from the display's memory frames: one
+// without a DDC port answers at 0x37 and names nothing.
+TEST_F(Detect, AMonitorWithoutADdcPortIsListedWithoutAName) {
+    kernel_.add({.path = device("i2c-3"), .bus = &monitor_.port()});
+    monitor_.faults().ddc_absent = true;
+    RunResult r = detect(true);
+    EXPECT_EQ(r.status, 0);
+    const nlohmann::json listing = nlohmann::json::parse(r.out);
+    EXPECT_EQ(listing["buses"][0]["display_answers"], true);
+    EXPECT_TRUE(listing["buses"][0]["monitor"].is_null());
+    EXPECT_EQ(monitor_.block_reads().size(), 0u);
+    r = detect();
+    EXPECT_EQ(r.out.find("monitor"), std::string::npos) << r.out;
+}
+
 }  // namespace
