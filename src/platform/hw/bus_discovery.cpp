@@ -104,10 +104,10 @@ std::string i2c_bus_list(const std::vector<FoundBus>& buses) {
     std::string list;
     for (const FoundBus& b : buses) {
         if (b.printer_port) continue;
+        if (!list.empty()) list += "\n";
         list += "  " + b.path;
         for (const std::string& c : b.connectors) list += "  " + c;
         if (!b.name.empty()) list += "  \"" + b.name + "\"";
-        list += "\n";
     }
     return list;
 }
@@ -121,11 +121,7 @@ BusLookup find_i2c_bus(const std::string& name, const std::vector<FoundBus>& bus
                                            : "the name '" + name + "' fits " + std::to_string(found.size()) + " buses";
     const std::string remedy = list.empty() ? "there is no I2C adapter (sudo modprobe i2c-dev)"
                                             : "name one by its connector, name or number:\n" + list;
-    BusLookup lookup;
-    lookup.problem = {what, remedy};
-    // The listing's last line end is the caller's.
-    if (!lookup.problem.remedy.empty() && lookup.problem.remedy.back() == '\n') lookup.problem.remedy.pop_back();
-    return lookup;
+    return {"", {what, remedy}};
 }
 
 BusLookup find_i2c_bus(const std::string& name, const HwRoots& roots) {

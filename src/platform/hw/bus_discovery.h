@@ -39,5 +39,6 @@ struct BusLookup {
 BusLookup find_i2c_bus(const std::string& name, const std::vector<FoundBus>& buses, const std::string& dev_root = "/dev");
 BusLookup find_i2c_bus(const std::string& name, const HwRoots& roots = {});
 
-// The adapters, one per line after two spaces: path, connectors, quoted name.
+// The adapters, one a line after two spaces (path, connectors, quoted name), no line end
+// after the last.
 std::string i2c_bus_list(const std::vector<FoundBus>& buses);
