@@ -21,7 +21,8 @@ set(IICADJ_ROOM_NAMES "")     # the rooms, as the table names them
 # file of the folder also has: compiled file by file. Every other folder is compiled as one
 # unit (a unity build), so the standard and library headers are read once a folder, not once
 # a file.
-set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell)
+set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell
+  raster)
 
 # One room: its library, and its link check.
 function(iicadj_room room folders uses)
