@@ -52,9 +52,10 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# The suite on the one build: every test program once, the terminal runs one process a case.
-test: build
-	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --progress
+# The suite on the one build: every test program once, the terminal runs one process a case,
+# and those while the rest of the build compiles (tools/run-suite.sh).
+test: configure
+	tools/run-suite.sh $(BUILD) $(JOBS) $(TEST_JOBS)
 
 # The test programs again under ASan and UBSan (no optimisation), whole and shuffled, without
 # the terminal runs: a build of its own, which CI runs after `make test`.
