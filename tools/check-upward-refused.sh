@@ -12,8 +12,11 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "check-upward-refused: $*"; [ -f "$work/out" ] && tail -20 "$work/out"; exit 1; }
 
+# What a configure without tests, benchmarks and fuzzers reads.
 mkdir "$work/tree"
-tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/tree" -xf - || exit 2
+for part in CMakeLists.txt cmake src tools demo packaging README.md LICENSE; do
+    [ -e "$src/$part" ] && { cp -R "$src/$part" "$work/tree/" || exit 2; }
+done
 cd "$work/tree" || exit 2
 cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_TESTS=OFF >"$work/out" 2>&1 || fail "the copy does not configure"
 
