@@ -1,5 +1,6 @@
-// edid decode: a block from a raw file, a model file, standard input or the monitor, in the
-// sections a technician knows, or as the JSON object scripts read.
+// edid decode: an EDID from a raw file, hex text, a model file, standard input or the monitor,
+// in the sections a technician knows, or as the JSON object scripts read. Extension blocks are
+// named after the base block.
 #include <cstdio>
 #include <string>
 
@@ -33,19 +34,22 @@ bool read_monitor_edid(CommandIo& io, edid::Block& block, int& status) {
 }  // namespace
 
 int cmd_edid_decode(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
-    edid::Block block{};
+    EdidInput input;
     if (args.empty()) {
         int status = kExitOk;
-        if (!read_monitor_edid(io, block, status)) return status;
+        if (!read_monitor_edid(io, input.image.base, status)) return status;
     } else {
         std::string why;
-        if (!read_edid_input(io, args[0], block, why)) return command_error(io, kExitUsage, why);
+        if (!read_edid_input(io, args[0], input, why)) return command_error(io, kExitUsage, why);
     }
-    const edid::Decoded decoded = edid::decode(block);
-    const std::vector<edid::Problem> problems = edid::check(block, decoded);
+    const edid::Image& image = input.image;
+    const edid::Decoded decoded = edid::decode(image.base);
+    // The count of extension blocks is judged against the blocks given: none for the monitor
+    // and a model, which hold the base block only.
+    const std::vector<edid::Problem> problems = edid::check(image);
     if (opts.json)
-        print_json(io.out, edid::to_json(decoded, problems));
+        print_json(io.out, edid::to_json(decoded, problems, image.extensions));
     else
-        std::fputs(edid::describe_text(decoded, problems).c_str(), io.out);
+        std::fputs(edid::describe_text(decoded, problems, image.extensions).c_str(), io.out);
     return edid::has_error(problems) ? kExitFailed : kExitOk;
 }

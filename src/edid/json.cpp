@@ -4,6 +4,7 @@
 #include <string>
 
 #include "edid/decode.h"
+#include "edid/image.h"
 
 namespace edid {
 namespace {
@@ -23,7 +24,7 @@ Json optional_text(const std::optional<std::string>& s) { return s ? Json(*s) : 
 
 }  // namespace
 
-Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
+Json to_json(const Decoded& e, const std::vector<Problem>& problems, std::span<const Block> extensions) {
     Json j;
     j["version"] = std::to_string(e.version.major) + "." + std::to_string(e.version.minor);
     j["vendor"] = e.vendor.letters;
@@ -61,6 +62,10 @@ Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
     else
         j["range"] = nullptr;
     j["extensions"] = e.extensions;
+    Json blocks = Json::array();
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        blocks.push_back(Json{{"block", i + 1}, {"tag", extensions[i][0]}, {"name", extension_name(extensions[i])}});
+    j["extension_blocks"] = blocks;
     j["checksum_ok"] = e.checksum_ok;
     Json list = Json::array();
     for (const Problem& p : problems) list.push_back(Json{{"severity", severity_name(p.severity)}, {"text", p.text}});

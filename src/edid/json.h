@@ -5,12 +5,16 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include <span>
+
+#include "edid/block.h"
 #include "edid/checks.h"
 #include "edid/records.h"
 
 namespace edid {
 
-nlohmann::ordered_json to_json(const Decoded& decoded, const std::vector<Problem>& problems);
+nlohmann::ordered_json to_json(const Decoded& decoded, const std::vector<Problem>& problems,
+                               std::span<const Block> extensions = {});
 // Decodes and checks the block first.
 nlohmann::ordered_json to_json(BlockView block);
 
