@@ -23,8 +23,8 @@ struct KindText {
 };
 
 KindText text_of(NodeKind kind) {
-    if (kind == NodeKind::printer_port) return {"lp", "KERNEL==\"parport[0-9]*\"", "/etc/udev/rules.d/60-parport.rules"};
-    return {"i2c", "KERNEL==\"i2c-[0-9]*\"", "/etc/udev/rules.d/60-i2c.rules"};
+    if (kind == NodeKind::printer_port) return {"lp", "KERNEL==\"parport[0-9]*\"", "/etc/udev/rules.d/45-parport.rules"};
+    return {"i2c", "KERNEL==\"i2c-[0-9]*\", SUBSYSTEM==\"i2c-dev\"", "/etc/udev/rules.d/45-i2c.rules"};
 }
 
 // The device's record in udev's database, read through the seam; empty when there is none.
@@ -110,7 +110,7 @@ BusProblem permission_problem(const std::string& path, NodeKind kind) {
     std::string remedy = "it belongs to " + owner + ":" + group_name + ", mode " + mode_text(st.st_mode) +
                          ", which lets no group open it: add the udev rule '" + k.match + ", GROUP=\"" + k.group +
                          "\", MODE=\"0660\"' to " + k.rules + ", ";
-    if (!conventional_exists) remedy += std::string("make the group (sudo groupadd ") + k.group + "), ";
-    remedy += "run sudo udevadm trigger, and " + join_group(k.group);
+    if (!conventional_exists) remedy += std::string("make the group (sudo groupadd --system ") + k.group + "), ";
+    remedy += "run sudo udevadm control --reload-rules and sudo udevadm trigger, and " + join_group(k.group);
     return {what, remedy};
 }

@@ -127,7 +127,7 @@ TEST_F(NodeAccess, TheRemedyFollowsWhatTheNodeShows) {
     };
     const std::string rule_i2c =
         "it belongs to root:root, mode 0600, which lets no group open it: add the udev rule "
-        "'KERNEL==\"i2c-[0-9]*\", GROUP=\"i2c\", MODE=\"0660\"' to /etc/udev/rules.d/60-i2c.rules, ";
+        "'KERNEL==\"i2c-[0-9]*\", SUBSYSTEM==\"i2c-dev\", GROUP=\"i2c\", MODE=\"0660\"' to /etc/udev/rules.d/45-i2c.rules, ";
     const Case cases[] = {
         {"a graphics adapter the seat rule serves", NodeKind::i2c_adapter,
          [](FakeNodes& k) {
@@ -156,15 +156,15 @@ TEST_F(NodeAccess, TheRemedyFollowsWhatTheNodeShows) {
          "you joined the group i2c after this login began: log in again"},
         {"root's alone, no i2c group", NodeKind::i2c_adapter,
          [](FakeNodes& k) { k.node("/dev/i2c-3", kI2cMajor, 3, 0, 0600); },
-         rule_i2c + "make the group (sudo groupadd i2c), run sudo udevadm trigger, and " + kJoinI2c},
+         rule_i2c + "make the group (sudo groupadd --system i2c), run sudo udevadm control --reload-rules and sudo udevadm trigger, and " + kJoinI2c},
         {"a group that may only read", NodeKind::i2c_adapter,
          [](FakeNodes& k) {
              k.node("/dev/i2c-3", kI2cMajor, 3, kI2cGid, 0640);
              k.groups[kI2cGid] = {"i2c", {}};
          },
          "it belongs to root:i2c, mode 0640, which lets no group open it: add the udev rule "
-         "'KERNEL==\"i2c-[0-9]*\", GROUP=\"i2c\", MODE=\"0660\"' to /etc/udev/rules.d/60-i2c.rules, run sudo udevadm "
-         "trigger, and " + std::string(kJoinI2c)},
+         "'KERNEL==\"i2c-[0-9]*\", SUBSYSTEM==\"i2c-dev\", GROUP=\"i2c\", MODE=\"0660\"' to /etc/udev/rules.d/45-i2c.rules, run sudo udevadm "
+         "control --reload-rules and sudo udevadm trigger, and " + std::string(kJoinI2c)},
         {"a printer port of the lp group", NodeKind::printer_port,
          [](FakeNodes& k) {
              k.node("/dev/parport0", kPortMajor, 0, kLpGid, 0660);
@@ -177,8 +177,8 @@ TEST_F(NodeAccess, TheRemedyFollowsWhatTheNodeShows) {
              k.groups[kLpGid] = {"lp", {}};
          },
          "it belongs to root:root, mode 0600, which lets no group open it: add the udev rule "
-         "'KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\"' to /etc/udev/rules.d/60-parport.rules, run sudo "
-         "udevadm trigger, and join the group lp (sudo usermod -aG lp $USER, then log in again)"},
+         "'KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\"' to /etc/udev/rules.d/45-parport.rules, run sudo "
+         "udevadm control --reload-rules and sudo udevadm trigger, and join the group lp (sudo usermod -aG lp $USER, then log in again)"},
         {"a node that cannot be looked at", NodeKind::i2c_adapter, [](FakeNodes&) {}, kJoinI2c},
     };
     for (const Case& c : cases) {
