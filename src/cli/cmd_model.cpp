@@ -86,7 +86,9 @@ void show_text(std::FILE* out, const std::string& path, const SFD& r) {
     else
         std::fprintf(out, "\n\nEDID checksum: wrong (0x%02X, should be 0x%02X)\n", edid[kEdidSize - 1], want);
     const edid::Decoded decoded = edid::decode(edid);
-    std::fprintf(out, "\nEDID:\n%s", edid::describe_text(decoded, edid::check(edid, decoded)).c_str());
+    edid::Image image;  // a model holds the base block alone
+    std::copy(edid.begin(), edid.end(), image.base.begin());
+    std::fprintf(out, "\nEDID:\n%s", edid::describe_text(decoded, edid::check(image)).c_str());
 }
 
 void show_json(std::FILE* out, const std::string& path, const SFD& r) {

@@ -242,9 +242,12 @@ private:
         else error(text + ".");
     }
 
-    void mode_in_range(const std::string& what, double v_hz, double h_hz, double clock_khz, const RangeLimits& r) {
-        constexpr double kHzStep = 1.0, kKhzStep = 1.0, kMhzStep = 10.0;
-        beyond(excess(v_hz, r.v_min_hz, r.v_max_hz), kHzStep,
+    // A mode known by its nominal rate (a DMT or established mode: 72 for 72.8 Hz) may lie up
+    // to a hertz off it, so its rate is given that much more room before it is an error.
+    void mode_in_range(const std::string& what, double v_hz, double h_hz, double clock_khz, const RangeLimits& r,
+                       bool nominal_rate = false) {
+        constexpr double kHzStep = 1.0, kKhzStep = 1.0, kMhzStep = 10.0, kNominalSlackHz = 1.0;
+        beyond(excess(v_hz, r.v_min_hz, r.v_max_hz), kHzStep + (nominal_rate ? kNominalSlackHz : 0.0),
                what + format(": vertical %.2f Hz is outside the range's %u-%u Hz", v_hz, r.v_min_hz, r.v_max_hz));
         if (h_hz > 0)
             beyond(excess(h_hz / 1000.0, r.h_min_khz, r.h_max_khz), kKhzStep,
@@ -275,7 +278,7 @@ private:
     void standard_in_range(const std::string& what, const StandardTiming& st, const RangeLimits& r) {
         const Mode& m = st.mode;
         if (m.clock_khz != 0) {
-            mode_in_range(what + " (" + mode_name(m) + ")", m.hz, m.h_freq_hz, m.clock_khz, r);
+            mode_in_range(what + " (" + mode_name(m) + ")", m.hz, m.h_freq_hz, m.clock_khz, r, true);
             return;
         }
         const bool cvt = v14() && r.kind_code == static_cast<std::uint8_t>(RangeKind::cvt);
@@ -301,11 +304,11 @@ private:
             } else if (d.kind == DescriptorKind::established3) {
                 for (const Mode& m : d.established)
                     mode_in_range(format("Descriptor %zu established timing ", slot + 1) + mode_name(m), m.hz, m.h_freq_hz,
-                                  m.clock_khz, *r);
+                                  m.clock_khz, *r, true);
             }
         }
         for (const Mode& m : e_.established)
-            mode_in_range("Established timing " + mode_name(m), m.hz, m.h_freq_hz, m.clock_khz, *r);
+            mode_in_range("Established timing " + mode_name(m), m.hz, m.h_freq_hz, m.clock_khz, *r, true);
         for (std::size_t i = 0; i < kStandardCount; ++i)
             if (e_.standard[i].used) standard_in_range(format("Standard timing %zu", i + 1), e_.standard[i], *r);
     }

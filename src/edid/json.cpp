@@ -1,5 +1,6 @@
 #include "edid/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,8 +75,9 @@ Json to_json(const Decoded& e, const std::vector<Problem>& problems, std::span<c
 }
 
 Json to_json(BlockView block) {
-    const Decoded e = decode(block);
-    return to_json(e, check(block, e));
+    Image image;
+    std::copy(block.begin(), block.end(), image.base.begin());
+    return to_json(decode(block), check(image));
 }
 
 }  // namespace edid

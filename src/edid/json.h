@@ -15,7 +15,7 @@ namespace edid {
 
 nlohmann::ordered_json to_json(const Decoded& decoded, const std::vector<Problem>& problems,
                                std::span<const Block> extensions = {});
-// Decodes and checks the block first.
+// Decodes and checks the block first, as a block with nothing behind it.
 nlohmann::ordered_json to_json(BlockView block);
 
 }  // namespace edid

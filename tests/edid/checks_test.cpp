@@ -54,6 +54,11 @@ const std::vector<Broken>& broken_blocks() {
          true, Severity::warning,
          "Standard timing 2 (1600x1200 at 60 Hz): pixel clock 162.00 MHz is above the range's 160 MHz (may be rounding)",
          Oracle::warns},
+        // 720x400 at "88" Hz runs at 87.85 Hz: a nominal rate a hertz above the limit may be within it.
+        {"established timing a nominal hertz above the range", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 6] = 87; },
+         true, Severity::warning,
+         "Established timing 720x400 at 88 Hz: vertical 88.00 Hz is outside the range's 50-87 Hz (may be rounding)",
+         Oracle::warns},
         {"standard timing above the clock by a step", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 9] = 15; }, true,
          Severity::error, "Standard timing 2 (1600x1200 at 60 Hz): pixel clock 162.00 MHz is above the range's 150 MHz."},
         // A Samsung 1.2 CRT's shape: 2048x1536 at 60 Hz, no DMT mode, so GTF's 267 MHz, under 210 MHz.
