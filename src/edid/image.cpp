@@ -140,7 +140,7 @@ bool bytes_of_hex_text(std::string_view text, std::vector<std::uint8_t>& bytes, 
         }
         if (line.offset) {
             // Offsets count on from the first, wrapping at their width (i2cdump's 00-f0).
-            if (!base) base = *line.offset - (bytes.size() % (1ul << (4 * line.offset_digits)));
+            if (!base) base = *line.offset - bytes.size();
             const unsigned long width = line.offset_digits >= kMaxOffsetDigits ? 0xFFFFFFFFul : (1ul << (4 * line.offset_digits)) - 1;
             const unsigned long due = (*base + bytes.size()) & width;
             if (*line.offset != due) {

@@ -286,6 +286,8 @@ TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
     const Bytes before = read_bytes("M.SFD");
     const std::vector<std::vector<std::string>> refused = {
         {"--name", "FOURTEEN CHARS"},
+        {"--name", "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80"},  // Cyrillic: non-ASCII, not 14 characters
+        {"--serial-text", "SN\xC2\xB0" "42"},
         {"--made", "1989-10"},
         {"--made", "2026-55"},
         {"--made", "2026"},
@@ -303,6 +305,11 @@ TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
         r = run_args(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const bool non_ascii = !options.empty() && std::any_of(options[1].begin(), options[1].end(),
+                                                               [](char c) { return (c & 0x80) != 0; });
+        if (non_ascii) {
+            EXPECT_NE(r.err.find("holds non-ASCII text"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(read_bytes("M.SFD"), before);
     }
 }
