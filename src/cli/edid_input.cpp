@@ -69,7 +69,7 @@ bool read_edid_input(CommandIo& io, const std::string& path, EdidInput& input, s
         return false;
     }
     if (bytes.size() > kMaxInput) {
-        why = label + ": more than " + std::to_string(kMaxInput) + " bytes: no EDID";
+        why = label + ": more than " + std::to_string(kMaxInput) + " bytes, too many for an EDID or its hex text";
         return false;
     }
     input = EdidInput{};
@@ -121,7 +121,7 @@ std::string extension_refusal(edid::BlockView block) {
     const unsigned announced = block[edid::kExtensionsAt];
     if (announced == 0) return {};
     return "the block announces " + blocks_text(announced) +
-           ", but this monitor holds the base block only (a PC would read 0xFF bytes for them)";
+           ", but this monitor holds the base block only (a PC would read 0xFF bytes in the extension's place)";
 }
 
 bool pass_edid_gate(CommandIo& io, const EdidGate& gate, bool force, const std::string& file, const char* done,
