@@ -87,11 +87,12 @@ LineKind parse_line(std::string_view text, DataLine& line) {
     return LineKind::data;
 }
 
-// xrandr --verbose prints one "EDID:" heading for each output that has one.
+// xrandr --verbose prints one "EDID:" heading (older versions "EDID_DATA:") for each output
+// that has one.
 bool is_edid_heading(std::string_view line) {
     while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
-    return line == "EDID:";
+    return line == "EDID:" || line == "EDID_DATA:";
 }
 
 std::string line_label(std::size_t number) { return "line " + std::to_string(number); }

@@ -92,6 +92,11 @@ TEST(EdidHexText, EachToolsDumpGivesTheBytes) {
     const Form forms[] = {
         {"xxd -p", xxd_plain}, {"xxd", xxd_default}, {"i2cdump", i2cdump}, {"xrandr --verbose", xrandr},
         {"edid-decode", edid_decode},
+        {"xxd -p, saved with CR LF", [](const Bytes& b) {
+             std::string text;
+             for (char c : xxd_plain(b)) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return text;
+         }},
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.name);
