@@ -98,7 +98,7 @@ TEST_F(EdidCommands, DecodeReadsEverySourceAlike) {
 // adapter alike; a monitor without a DDC port is the monitor's failure.
 TEST_F(EdidCommands, ReadAndDecodeOverDdcAsAPcReadsIt) {
     const RunResult raw = run_args({"edid", "decode", "--json", "demo.bin"});
-    for (const std::vector<std::string> bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         SCOPED_TRACE(testing::PrintToString(bus));
         const auto with_bus = [&](std::vector<std::string> args) {
             args.insert(args.begin(), bus.begin(), bus.end());
