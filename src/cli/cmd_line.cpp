@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "cli/json_out.h"

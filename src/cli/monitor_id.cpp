@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "bus/ddc_edid.h"
 #include "cli/json_out.h"
 #include "edid/block.h"
