@@ -56,9 +56,11 @@ std::array<KeyCode, 44> kKeys = {
 
 struct OutOfKeys {};
 
-// Once the keys are all typed, how many more looks for a key the program gets to end by
-// itself (a screen that polls the keyboard while it waits on the monitor looks often).
-constexpr int kLooksAfterTheLastKey = 1000;
+// How many looks for a key already typed, one after another, the program gets before the next
+// key is typed anyway, as a technician in front of a screen that polls the keyboard while it
+// waits (on a monitor that does not answer, say) would; once every key is typed, before the
+// input ends.
+constexpr int kLooksBeforeTheNextKey = 1000;
 
 class FuzzKeys final : public KeySource {
 public:
@@ -66,14 +68,17 @@ public:
         data_ = d;
         size_ = n;
         pos_ = 0;
-        looks_after_last_ = 0;
+        looks_ = 0;
     }
     // Keys come as a technician types them, one whenever the program waits for one: a look
     // for a key already typed finds none, so no typed-ahead flush eats the sequence. An input
     // ends when the program waits for a key after the last one, or keeps looking for one.
     bool wait_key(int wait_ms) override {
-        if (pos_ >= size_ && (wait_ms < 0 || ++looks_after_last_ > kLooksAfterTheLastKey)) throw OutOfKeys{};
-        return wait_ms < 0;
+        const bool typed = wait_ms < 0 || ++looks_ > kLooksBeforeTheNextKey;
+        if (!typed) return false;
+        looks_ = 0;
+        if (pos_ >= size_) throw OutOfKeys{};
+        return true;
     }
     KeyCode take_key() override {
         if (pos_ >= size_) throw OutOfKeys{};
@@ -85,7 +90,7 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
-    int looks_after_last_ = 0;
+    int looks_ = 0;  // looks since the last key was typed or waited for
 };
 
 class ThrowingExit final : public ExitHandler {
