@@ -53,7 +53,7 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 # The suite on the one build: every test program once, the terminal runs one process a case,
-# and those while the rest of the build compiles (tools/run-suite.sh).
+# the tests that wait while the rest of the build compiles (tools/run-suite.sh).
 test: configure
 	tools/run-suite.sh $(BUILD) $(JOBS) $(TEST_JOBS)
 

@@ -1,29 +1,31 @@
 #!/usr/bin/env bash
-# The suite as `make test` runs it, on a configured test build. The program and the
-# terminal-run programs are built first; their cases, which mostly wait on a terminal, run
-# while the rest of the build compiles at a lower priority; then every other test runs. It
-# is one build: the full build runs here too, so a room that calls or includes up the layers
-# stops the suite as it stops `make build`.
+# The suite as `make test` runs it, on a configured test build. The program and the test
+# programs that wait (the terminal runs, the servers, the commands' programs) are built
+# first; their tests, and the layer check, which needs no build, run while the rest of the
+# build compiles at a lower priority; then every other test runs. It is one build: the full
+# build runs here too, so a room that calls or includes up the layers stops the suite as it
+# stops `make build`.
 # Usage: tools/run-suite.sh BUILD_DIR JOBS TEST_JOBS
 set -uo pipefail
 build=$1 jobs=$2 test_jobs=$3
+beside='e2e|waits|layers'
 mkdir -p "$build/Testing"
-log="$(cd "$build" && pwd)/Testing/terminal-tests.log"
+log="$(cd "$build" && pwd)/Testing/tests-beside-the-build.log"
 
-cmake --build "$build" -j "$jobs" -t iicadj_terminal_tests || exit 1
-(cd "$build" && ctest -L e2e -j "$test_jobs" --output-on-failure >"$log" 2>&1) &
-terminal=$!
+cmake --build "$build" -j "$jobs" -t iicadj_waiting_tests || exit 1
+(cd "$build" && ctest -L "$beside" -j "$test_jobs" --output-on-failure >"$log" 2>&1) &
+waiting=$!
 
 status=0
 nice -n 10 cmake --build "$build" -j "$jobs" || status=1
 
-if wait "$terminal"; then
-    grep -E 'tests passed|Total Test time' "$log" | sed 's/^/terminal runs: /'
+if wait "$waiting"; then
+    grep -E 'tests passed|Total Test time' "$log" | sed 's/^/beside the build: /'
 else
     cat "$log"
-    echo "run-suite: terminal runs failed (output above, also in $log)"
+    echo "run-suite: tests beside the build failed (output above, also in $log)"
     status=1
 fi
 [ $status -eq 0 ] || exit $status
 
-cd "$build" && ctest -LE e2e -j "$test_jobs" --output-on-failure
+cd "$build" && ctest -LE "$beside" -j "$test_jobs" --output-on-failure
