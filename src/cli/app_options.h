@@ -27,7 +27,9 @@ enum CommandOption : unsigned {
     kOptModel = 1u << 18,          // --model NAME (records list)
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
-    kLastCommandOption = kOptCsv,
+    kOptCodePattern = 1u << 21,    // --code-pattern REGEX
+    kOptWaitSwap = 1u << 22,       // --wait-swap
+    kLastCommandOption = kOptWaitSwap,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -77,6 +79,8 @@ struct AppOptions {
     std::string serial_number;              // --serial-number none|digits
     std::string offline_serials;            // --offline-serials FROM-TO
     bool rework = false;                    // --rework
+    std::string code_pattern;               // --code-pattern REGEX: the codes the line takes
+    bool wait_swap = false;                 // --wait-swap: line waits for the monitor to be changed
     std::string since, until;               // --since, --until: records list and report
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE
