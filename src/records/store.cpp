@@ -187,7 +187,7 @@ Status Store::write(Table table, const std::vector<SqlValue>& params) {
     const SqlResult r = spool_->exec(insert_sql(table), params);
     if (!r.ok) return {"records spool " + options_.spool_path + ": " + r.error};
     spooled_ = true;
-    if (table != kSessions && table != kSessionEnds) waiting_ += r.changes;
+    if (table == kEvents || table == kOutcomes || table == kClaims || table == kClaimResults) waiting_ += r.changes;
     return {};
 }
 
