@@ -71,10 +71,16 @@ void tone(unsigned hz) {
 
 // A question answered by Y or N pressed alone; Esc is N. A burst (a scan, a Y inside a label)
 // is no answer: it is refused with a tone and the question stays.
-bool ask_yes(const std::string& question, const std::string& help) {
+// whole: the question is long (it carries a reason) and is put in the verdict's place; a
+// short one goes on the status row and leaves the verdict as it is.
+bool ask_yes(const std::string& question, const std::string& help, bool whole) {
     flush_keys();
-    draw_question(question);
-    draw_status("answer with Y or N, pressed alone", false);
+    if (whole) {
+        draw_question(question);
+        draw_status("answer with Y or N, pressed alone", false);
+    } else {
+        draw_status(question + "  (Y or N alone)", false);
+    }
     help_line(help);
     for (;;) {
         const Burst b = read_burst();
@@ -191,8 +197,7 @@ UnitResult run_guarded(records::Store& store, const StationSetup& setup, const s
 // After a verdict: the display goes silent (the monitor is taken off) and answers again (the
 // next one is on) before another scan is taken. Esc leaves the wait, and the station.
 bool wait_for_swap() {
-    const char* steps[] = {"swap the monitor: waiting for it to be taken off",
-                           "swap the monitor: waiting for the next one to answer"};
+    const char* steps[] = {"swap: take the monitor off the fixture", "swap: waiting for the next monitor"};
     for (int phase = 0; phase < 2; ++phase) {
         draw_status(steps[phase], false);
         help_line("Change the monitor on the fixture   Esc: leave the station");
@@ -257,7 +262,8 @@ struct Station {
         bool refused = false;
         UnitResult r = run_guarded(store, setup, code, false, refused);
         if (r.verdict == Verdict::Taken && r.reworkable) {
-            if (ask_yes(r.reason + ". Rework this unit? (Y/N)", "Y: rework the unit   N or Esc: leave it as it is"))
+            if (ask_yes(r.reason + ". Rework this unit? (Y/N)", "Y: rework the unit   N or Esc: leave it as it is",
+                    true))
                 r = run_guarded(store, setup, code, true, refused);
         }
         if (r.verdict != Verdict::BadCode) ++units;
@@ -272,7 +278,7 @@ struct Station {
     }
 
     bool leave() {
-        const bool yes = ask_yes("Leave the station? (Y/N)", "Y: leave   N or Esc: stay");
+        const bool yes = ask_yes("Leave the station? (Y/N)", "Y: leave   N or Esc: stay", false);
         draw_status("", false);
         help_line(view.help);
         return yes;
