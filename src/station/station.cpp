@@ -271,7 +271,7 @@ struct Station {
         redraw();
         const VerdictShown shown = verdict_of(r);
         draw_verdict(shown);
-        draw_status(refused ? "a scan during the unit was refused: scan it again" : "", refused);
+        draw_status(refused ? "a scan during the unit was refused: rescan it" : "", refused);
         if (shown.kind == VerdictKind::Fail) tone(kFailHz);
         if (shown.kind == VerdictKind::NotTested) tone(kRefuseHz);
         return shown.kind;

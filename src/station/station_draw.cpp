@@ -17,11 +17,11 @@ using namespace main_frame;
 constexpr int kInfoX = 3, kModelRow = 5, kStationRow = 6, kOperatorRow = 7, kRecordsRow = 8;
 constexpr int kTodayRow = 9, kTodayFiguresRow = 10;
 constexpr int kScanRow = 11, kScanX = 3, kScanFieldX = 10, kScanFieldWidth = 36;
-constexpr int kStatusRow = 12, kStatusX = 3, kStatusWidth = 44;
+constexpr int kStatusRow = 12, kStatusX = 2, kStatusWidth = 46;
 constexpr int kPanelLeft = 2, kPanelRight = 46, kVerdictX = 4, kVerdictTop = 13, kVerdictRows = 5;
 constexpr int kReasonRow = 18, kReasonRows = 3, kReasonX = 2, kReasonWidth = 76;
-constexpr int kListX = 50, kListTitleRow = 5, kListFirstRow = 6, kListWidth = 27, kListWord = 5;
-constexpr int kSeparatorX = 48, kSeparatorBottom = 17;
+constexpr int kListX = 51, kListTitleRow = 5, kListFirstRow = 6, kListWidth = 26, kListWord = 5;
+constexpr int kSeparatorX = 49, kSeparatorBottom = 17;
 constexpr int kInfoWidth = kSeparatorX - kInfoX - 1;
 
 constexpr std::uint8_t kText = pc::attr(pc::kBlue, pc::kLightGrey);
