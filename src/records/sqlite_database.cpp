@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 namespace records {
@@ -129,6 +131,19 @@ std::string unusable(const std::string& path) {
     return "";
 }
 
+// A new file's first change to WAL takes the file for itself, and SQLite answers "busy" at
+// once to a second process doing the same (its busy wait does not cover it): several runs
+// started together on one PC try again, a few milliseconds apart, within the busy timeout.
+SqlResult set_mode(Database& db, const char* pragma) {
+    constexpr int kRetryMs = 5;
+    SqlResult r = db.exec(pragma, {});
+    for (int waited = 0; !r.ok && r.error == "database is locked" && waited < kBusyTimeoutMs; waited += kRetryMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        r = db.exec(pragma, {});
+    }
+    return r;
+}
+
 }  // namespace
 
 DatabaseOpened open_sqlite(const std::string& path) {
@@ -142,7 +157,7 @@ DatabaseOpened open_sqlite(const std::string& path) {
     auto database = std::make_unique<SqliteDatabase>(db.release());
     // The first statement reads the file: one that is not a database fails here.
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        const SqlResult r = database->exec(pragma, {});
+        const SqlResult r = set_mode(*database, pragma);
         if (!r.ok) return {nullptr, path + ": " + r.error};
     }
     return {std::move(database), ""};

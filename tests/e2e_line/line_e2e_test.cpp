@@ -343,11 +343,10 @@ TEST_F(LineE2E, AScannerBurstDuringAUnitIsRefusedAndNeverRunAfterIt) {
 TEST_F(LineE2E, FourRunsUnderOneNameOnOneCodePassItOnceAndTellTheOthersWhoHoldsIt) {
     for (const bool server : {false, true}) {
         const std::string target = server ? fresh_database() : (dir_ / "four.db").string();
-        // The records and the PC's spool as a first run leaves them.
-        ASSERT_TRUE(records::Store::open(target, {.spool_path = (dir_ / "spool.db").string()}).store);
         std::vector<pid_t> pids;
         for (int i = 0; i < 4; ++i) {
-            // One PC driving four fixtures: one station name (the host's), a monitor each.
+            // One PC driving four fixtures, started together: one station name (the host's),
+            // one spool, a monitor each, the records made by whichever run comes first.
             std::vector<std::string> args = unit_args(target, "pc1", "SN4242");
             args[2] = (dir_ / (std::to_string(server) + "fixture" + std::to_string(i) + ".state")).string();
             args.insert(args.begin() + 1, {"--sim-fault", "busy=10"});
