@@ -124,6 +124,7 @@ private:
         std::map<std::pair<std::string, std::string>, std::string> claims;
     };
     SqlResult send_row(Table table, const SqlRow& row, ClaimRenumbering& renumbered);
+    SqlResult record_number_collision(const SqlRow& key);
     Reservation reserve_online(const ReserveRequest& request);
     Reservation reserve_offline(const ReserveRequest& request);
     ClaimHolder holder_of(Database& db, const std::string& session, const std::string& station,

@@ -50,15 +50,30 @@ std::optional<LatestClaim> latest_claim(Database& db, const std::string& coded_s
     return latest;
 }
 
-// A stored time (UTC ISO 8601, as the store writes them) in seconds; nothing for another text.
+// A stored time in seconds since 1970: as the store writes them (2027-01-04T08:50:27.123Z),
+// or as a server prints a typed time (2027-01-04 08:50:27.123+01); nothing for other text.
 std::optional<std::int64_t> stamp_seconds(const std::string& text) {
     std::tm t{};
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                    &t.tm_sec) != 6)
+    char sep = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &t.tm_year, &t.tm_mon, &t.tm_mday, &sep, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &used) != 7 ||
+        (sep != 'T' && sep != ' '))
         return std::nullopt;
     t.tm_year -= 1900;
     t.tm_mon -= 1;
-    return static_cast<std::int64_t>(timegm(&t));
+    std::int64_t seconds = static_cast<std::int64_t>(timegm(&t));
+    std::size_t at = static_cast<std::size_t>(used);
+    if (at < text.size() && text[at] == '.')
+        while (++at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        }
+    int hours = 0, minutes = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-') &&
+        std::sscanf(text.c_str() + at + 1, "%2d:%2d", &hours, &minutes) >= 1) {
+        const std::int64_t offset = hours * 3600 + minutes * 60;
+        seconds += text[at] == '+' ? -offset : offset;
+    }
+    return seconds;
 }
 
 std::string date_of(const std::string& time) { return time.substr(0, 10); }
@@ -143,7 +158,8 @@ ClaimHolder Store::holder_of(Database& db, const std::string& session, const std
     if (session == session_.id) return h;
     const SqlResult who = db.exec("SELECT host, boot, pid, process_start FROM holders WHERE session = $1", {session});
     const SqlResult beat = db.exec("SELECT max(time) FROM beats WHERE session = $1", {session});
-    if (beat.ok && !beat.rows.empty() && beat.rows[0][0] && *beat.rows[0][0] > h.last_sign)
+    if (beat.ok && !beat.rows.empty() && beat.rows[0][0] &&
+        stamp_seconds(*beat.rows[0][0]).value_or(0) > stamp_seconds(h.last_sign).value_or(0))
         h.last_sign = *beat.rows[0][0];
     if (who.ok && !who.rows.empty()) {
         const SqlRow& row = who.rows.front();
@@ -163,6 +179,7 @@ ClaimHolder Store::holder_of(Database& db, const std::string& session, const std
         }
     }
     // A run elsewhere (or before this boot) lives while it beats.
+    // A time that cannot be read is no sign of death.
     const std::optional<std::int64_t> last = stamp_seconds(h.last_sign);
     const std::optional<std::int64_t> t = stamp_seconds(now());
     h.alive = !last || !t || *t - *last < kHolderSilenceSeconds;
@@ -378,11 +395,13 @@ Status Store::finish_serial(const std::string& serial, std::int64_t claim, Claim
 // a collision row that says so; its result and keys follow it.
 SqlResult Store::send_row(Table table, const SqlRow& row, ClaimRenumbering& renumbered) {
     if (table == kClaimResults || table == kClaimKeys) {
-        const auto it = renumbered.claims.find({row[0].value_or(""), row[1].value_or("")});
-        if (it == renumbered.claims.end()) return primary_->exec(insert_sql(table), row);
         SqlRow moved = row;
-        moved[1] = it->second;
-        return primary_->exec(insert_sql(table), moved);
+        if (const auto it = renumbered.claims.find({row[0].value_or(""), row[1].value_or("")});
+            it != renumbered.claims.end())
+            moved[1] = it->second;
+        const SqlResult w = primary_->exec(insert_sql(table), moved);
+        if (!w.ok || table != kClaimKeys || !moved[3]) return w;
+        return record_number_collision(moved);
     }
     if (table != kClaims) return primary_->exec(insert_sql(table), row);
     SqlResult w = primary_->exec(insert_sql(table), row);
@@ -403,6 +422,26 @@ SqlResult Store::send_row(Table table, const SqlRow& row, ClaimRenumbering& renu
     if (latest) note += " (claim " + std::to_string(latest->claim) + " at " + latest->station + ")";
     return primary_->exec(insert_sql(kCollisions),
                           {row[0], claim, row[1], row[6], now(), encode_text(note)});
+}
+
+// A spooled claim that passed under a serial number the server has passed under another
+// text: both stay, and a collision row says so.
+SqlResult Store::record_number_collision(const SqlRow& key) {
+    const SqlResult other = primary_->exec(
+        "SELECT k.serial, c.station, c.session FROM claim_keys k JOIN claims c ON c.serial = k.serial AND c.claim = k.claim"
+        " JOIN claim_results r ON r.serial = k.serial AND r.claim = k.claim"
+        " WHERE k.product = $1 AND k.serial_number = $2 AND k.serial <> $3 AND r.result = 'passed'"
+        " AND EXISTS (SELECT 1 FROM claim_results p WHERE p.serial = $3 AND p.claim = $4 AND p.result = 'passed')"
+        " ORDER BY c.time LIMIT 1",
+        {key[2], key[3], key[0], key[1]});
+    if (!other.ok || other.rows.empty()) return other;
+    const SqlResult mine = primary_->exec("SELECT session FROM claims WHERE serial = $1 AND claim = $2", {key[0], key[1]});
+    const std::string note = "serial number " + key[3].value_or("") + " passed as " +
+                             decode_text(other.rows[0][0].value_or("")) + " at " +
+                             decode_text(other.rows[0][1].value_or("")) + " too";
+    return primary_->exec(insert_sql(kCollisions),
+                          {key[0], key[1], key[1], mine.ok && !mine.rows.empty() ? mine.rows[0][0] : SqlValue(""),
+                           now(), encode_text(note)});
 }
 
 Read<std::vector<Store::StationUnit>> Store::station_units(const std::string& station, std::size_t count) {

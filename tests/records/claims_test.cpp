@@ -190,6 +190,11 @@ TEST_F(BlockTest, OfflineTheBlockPassesASerialOnceAndACollisionAtSyncIsKept) {
     const Reservation first = station.reserve_serial(in_block);
     ASSERT_EQ(first.outcome, Reservation::Outcome::Reserved) << first.reason;
     ASSERT_TRUE(station.finish_serial("B1500", first.claim, ClaimResult::Passed).ok());
+    ReserveRequest numbered = request("B1600", 1600);
+    numbered.offline_block = true;
+    const Reservation second = station.reserve_serial(numbered);
+    ASSERT_EQ(second.outcome, Reservation::Outcome::Reserved) << second.reason;
+    ASSERT_TRUE(station.finish_serial("B1600", second.claim, ClaimResult::Passed).ok());
     for (const std::string& text : {std::string("B1500"), std::string("C01500")}) {
         ReserveRequest again = in_block;
         again.serial = text;
@@ -205,9 +210,11 @@ TEST_F(BlockTest, OfflineTheBlockPassesASerialOnceAndACollisionAtSyncIsKept) {
         StoreOpened other = Store::open(target_.target(), {.spool_path = (target_.dir() / "other.db").string()});
         ASSERT_TRUE(other.store) << other.error;
         ASSERT_TRUE(other.store->start_session(bench_session("st2")).ok());
-        const Reservation r = other.store->reserve_serial(request("B1500", 1500));
-        ASSERT_EQ(r.outcome, Reservation::Outcome::Reserved) << r.reason;
-        ASSERT_TRUE(other.store->finish_serial("B1500", r.claim, ClaimResult::Passed).ok());
+        for (const auto& [text, number] : {std::pair{"B1500", 1500u}, std::pair{"C01600", 1600u}}) {
+            const Reservation r = other.store->reserve_serial(request(text, number));
+            ASSERT_EQ(r.outcome, Reservation::Outcome::Reserved) << r.reason;
+            ASSERT_TRUE(other.store->finish_serial(text, r.claim, ClaimResult::Passed).ok());
+        }
     }
     ASSERT_TRUE(station.sync().ok());
 
@@ -222,12 +229,16 @@ TEST_F(BlockTest, OfflineTheBlockPassesASerialOnceAndACollisionAtSyncIsKept) {
     ASSERT_EQ(claims.rows.size(), 2u);
     EXPECT_EQ(claims.rows[1][1], std::optional<std::string>(encode_text("st1")));
     EXPECT_EQ(claims.rows[1][2], std::optional<std::string>("passed"));
-    const SqlResult collisions = raw.db->exec("SELECT claim, spooled_claim, note FROM collisions", {});
+    const SqlResult collisions =
+        raw.db->exec("SELECT serial, claim, spooled_claim, note FROM collisions ORDER BY serial", {});
     ASSERT_TRUE(collisions.ok) << collisions.error;
-    ASSERT_EQ(collisions.rows.size(), 1u);
-    EXPECT_EQ(collisions.rows[0][0], std::optional<std::string>("2"));
-    EXPECT_EQ(collisions.rows[0][1], std::optional<std::string>("1"));
-    EXPECT_NE(decode_text(collisions.rows[0][2].value_or("")).find("while the server had it"), std::string::npos);
+    ASSERT_EQ(collisions.rows.size(), 2u);
+    EXPECT_EQ(collisions.rows[0][1], std::optional<std::string>("2"));
+    EXPECT_EQ(collisions.rows[0][2], std::optional<std::string>("1"));
+    EXPECT_NE(decode_text(collisions.rows[0][3].value_or("")).find("while the server had it"), std::string::npos);
+    // The same serial number under two texts: both units kept, and said.
+    EXPECT_EQ(decode_text(collisions.rows[1][0].value_or("")), "B1600");
+    EXPECT_EQ(decode_text(collisions.rows[1][3].value_or("")), "serial number 1600 passed as C01600 at st2 too");
 }
 
 }  // namespace
