@@ -68,16 +68,16 @@ struct Steps {
     const UnitHooks& hooks;
     records::Store& store;
     std::uint64_t last_sign_us = now_us();  // the claim, or the last heartbeat written
+    bool stale = false;
     void operator()(std::string_view what) {
+        // Silent for half the time after which another run may take the claim up: too late
+        // to write the monitor under it, whatever a heartbeat now says.
+        constexpr std::uint64_t kStaleUs = static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000 / 2;
+        stale = stale || now_us() - last_sign_us > kStaleUs;
         if (store.beat()) last_sign_us = now_us();
         if (hooks.on_step) hooks.on_step(what);
     }
-    // Silent for half the time after which another run may take the claim up: too late to
-    // start writing the monitor under it.
-    bool claim_gone_stale() const {
-        constexpr std::uint64_t kStaleUs = static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000 / 2;
-        return now_us() - last_sign_us > kStaleUs;
-    }
+    bool claim_gone_stale() const { return stale; }
 };
 
 // What the code gives: refused before anything is done when it is not a code of this line.

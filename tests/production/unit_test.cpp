@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "line_fixture.h"
+#include "platform/os/wait_hooks.h"
 #include "records/records.h"
 
 namespace line_test {
@@ -190,6 +191,26 @@ TEST_F(LineTest, TwoTextsWithOneSerialNumberPassOnce) {
     EXPECT_NE(again.reason.find(" at s1"), std::string::npos) << again.reason;
     EXPECT_FALSE(again.reworkable);
     EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before) << "the monitor was written";
+}
+
+TEST_F(LineTest, ARunHeldUpPastHalfTheSilenceBoundGivesItsUnitUpUntouched) {
+    // The run is stopped (a debugger, a starved machine) while it waits for the display.
+    bool held_up = false;
+    at_every_wait(this, [&] {
+        if (held_up || sim().presence_checks() == 0) return;
+        held_up = true;
+        clock_.advance_us(static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000);
+    });
+    const std::vector<std::uint8_t> before = sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128);
+    const line::UnitResult r = unit("SN31");
+    drop_wait_hook(this);
+    ASSERT_TRUE(held_up);
+    EXPECT_EQ(r.verdict, Verdict::RecordsError);
+    EXPECT_NE(r.reason.find("held up too long to keep its claim"), std::string::npos) << r.reason;
+    EXPECT_TRUE(r.untouched_refusal());
+    EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before);
+    // Its claim ended as failed: the serial may be tried again at once.
+    EXPECT_TRUE(unit("SN31").passed());
 }
 
 }  // namespace
