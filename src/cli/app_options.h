@@ -27,8 +27,9 @@ enum CommandOption : unsigned {
     kOptModel = 1u << 18,          // --model NAME (records list)
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
-    kOptCodePattern = 1u << 21,    // --code-pattern REGEX
-    kOptWaitSwap = 1u << 22,       // --wait-swap
+    kOptDdc = 1u << 21,            // --ddc: the EDID as a PC reads it, at 0x50
+    kOptCodePattern = 1u << 22,    // --code-pattern REGEX
+    kOptWaitSwap = 1u << 23,       // --wait-swap
     kLastCommandOption = kOptWaitSwap,
 };
 // The options that set fields of a model's EDID (model set-edid).
@@ -86,6 +87,7 @@ struct AppOptions {
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list
     bool csv = false;                       // --csv: records list
+    bool ddc = false;                       // --ddc: edid read and decode over DDC2B at 0x50
 };
 
 inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";
