@@ -25,7 +25,7 @@ const std::array kCommands{
             BusUse::always, cmd_eeprom_restore},
     Command{"edid read", "[--ddc] [-o FILE]", "read the EDID (raw, or hex on a terminal)", 0, 0, kOptOutput | kOptDdc,
             BusUse::always, cmd_edid_read},
-    Command{"edid write", "MODEL.SFD|FILE.bin [--force]", "check an EDID, write it and verify it", 1, 1,
+    Command{"edid write", "MODEL.SFD|FILE [--force]", "check an EDID, write it and verify it", 1, 1,
             kOptForce, BusUse::always, cmd_edid_write},
     Command{"edid decode", "[FILE|-|--ddc] [--json]", "decode and check an EDID (file, model or monitor)", 0, 1,
             kOptJson | kOptDdc, BusUse::without_file, cmd_edid_decode},
@@ -38,7 +38,7 @@ const std::array kCommands{
             cmd_model_export_edid},
     Command{"model set-edid", "FILE.SFD [FIELD OPTION]...",
             "set fields of the model's EDID (options below)", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
-    Command{"model import-edid", "FILE.SFD IN.bin [--force]", "put a raw EDID into the model (checksum fixed)", 2, 2, kOptForce,
+    Command{"model import-edid", "FILE.SFD IN [--force]", "put an EDID file into the model (checksum fixed)", 2, 2, kOptForce,
             BusUse::none, cmd_model_import_edid},
     Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
             "the station screen of the production line", 1, 1,
@@ -58,8 +58,12 @@ const std::array kCommands{
             "units, yield, reworks, failures of the line", 0, 0,
             kOptSince | kOptBy | kOptJson | kOptHtml, BusUse::none, cmd_records_report},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
-    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, BusUse::always,
+    Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE 0-255)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
+    Command{"raster", "[MODEL.SFD] --png FILE|--svg FILE|--watch [--html FILE]",
+            "the simulated monitor's picture, or its live view", 0, 1,
+            kOptPng | kOptSvg | kOptSize | kOptWatch | kOptHtml | kOptMode | kOptGraphics, BusUse::none,
+            cmd_raster},
 };
 
 std::vector<std::string> words_of(const char* name) {

@@ -79,6 +79,12 @@ enum OptionId : int {
     kUntil,
     kCsv,
     kDdc,
+    kPng,
+    kSvg,
+    kSize,
+    kWatch,
+    kMode,
+    kGraphics,
 };
 
 struct OptionEntry {
@@ -90,11 +96,11 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 44> kOptions{{
+constexpr std::array<OptionEntry, 50> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
-    {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
+    {"bus", 'b', "N", "the same as --i2c N, as ddcutil writes it", kBus, false},
     {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
     // The old name of --port-khz, taken only when written out in full: as a prefix it would
     // catch --bus, the field's name for the adapter's number.
@@ -119,10 +125,10 @@ constexpr std::array<OptionEntry, 44> kOptions{{
     {"json", 0, nullptr, "print as JSON (model show, edid decode, detect...)", kJson, true},
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
-    {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
+    {"serial-text", 0, "S", "set-edid: the serial text, 1-13 ASCII characters", kSerialText, true},
     {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
-    {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
+    {"name", 0, "S", "set-edid: the product name, 1-13 ASCII characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
     {"serial-slice", 0, "FROM-TO", "unit, line: the serial's positions in the code", kSerialSlice, true},
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
@@ -137,6 +143,12 @@ constexpr std::array<OptionEntry, 44> kOptions{{
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
     {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
+    {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
+    {"svg", 0, "FILE", "raster: draw the picture into an SVG file", kSvg, true},
+    {"size", 0, "WxH", "raster: the picture's size (default 640x480)", kSize, true},
+    {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
+    {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
+    {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -165,6 +177,12 @@ constexpr unsigned command_option_of(OptionId id) {
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
         case kDdc: return kOptDdc;
+        case kPng: return kOptPng;
+        case kSvg: return kOptSvg;
+        case kSize: return kOptSize;
+        case kWatch: return kOptWatch;
+        case kMode: return kOptMode;
+        case kGraphics: return kOptGraphics;
         default: return 0;
     }
 }
@@ -288,6 +306,12 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
         case kDdc: opts.ddc = true; break;
+        case kPng: opts.png = v; break;
+        case kSvg: opts.svg = v; break;
+        case kSize: opts.size = v; break;
+        case kWatch: opts.watch = true; break;
+        case kMode: opts.mode = v; break;
+        case kGraphics: opts.graphics = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -373,7 +397,11 @@ std::string usage_text() {
     out += sim_fault_help();
     out +=
         "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
-        "a VALUE is decimal unless it starts with 0x.\n"
+        "a VALUE is decimal, or hexadecimal after 0x or, as ddcutil writes it, x (x80).\n"
+        "\nAn EDID FILE (edid write, edid decode, model import-edid) holds the base block\n"
+        "and any extension blocks (128, 256, 384... bytes), a model file's block, or the\n"
+        "same as hex text: xxd -p, edid-decode's hex dump, i2cdump's table or the EDID\n"
+        "lines of xrandr's verbose listing. Only the base block is decoded or written.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
         "the current directory. With -C DIR that is DIR, and every file named on the\n"
         "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
@@ -446,7 +474,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
-    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
+    // raster reads the simulated monitor's state file itself, without a bus.
+    const bool reads_state = !opts.command.empty() && opts.command[0] == "raster";
+    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate && !reads_state)
         return usage_error("--monitor-state and --sim-fault need --simulate");
     // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
