@@ -340,6 +340,40 @@ TEST_F(LineE2E, AScannerBurstDuringAUnitIsRefusedAndNeverRunAfterIt) {
     EXPECT_EQ(units[0].details["code"], "SN1");
 }
 
+TEST_F(LineE2E, AStationThatLosesTheRaceForASerialLeavesItsUnitUntouchedAndAsksNothing) {
+    const std::string target = (dir_ / "records.db").string();
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station st2 --made 2024-07 --records " + target +
+                            " --monitor-state " + (dir_ / "st2.state").string() + " line " + kModel;
+    TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.wait_for("Scan a unit's code"));
+    // Another station is on SN77 for two seconds: its display never answers within the bound.
+    std::vector<std::string> holder = unit_args(target, "st1", "SN77");
+    holder.insert(holder.begin() + 1, {"--sim-fault", "busy=100"});
+    const pid_t pid = spawn(holder, dir_ / "holder");
+    bool claimed = false;
+    for (int i = 0; i < 1000 && !claimed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const records::EventRow& e : unit_events(target, dir_ / "r.db"))
+            claimed = claimed || e.result == records::Result::Incomplete;
+    }
+    ASSERT_TRUE(claimed) << text_of_file(dir_ / "holder");
+    t.burst({"SN77", "Enter"});
+    ASSERT_TRUE(t.wait_for("still running: unit untouched"));
+    EXPECT_TRUE(t.wait_for("Next: check the label"));
+    t.keys({"y"});  // no question is open: a y is typed into the next code, nothing more
+    EXPECT_FALSE(t.wait_for("Rework", 1000));
+    EXPECT_EQ(wait_status(pid), 1) << text_of_file(dir_ / "holder");
+    t.keys({"BSpace", "Escape"});
+    ASSERT_TRUE(t.wait_for("Leave the station?"));
+    t.keys({"y"});
+    EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
+    // One unit, the holder's (failed: no display); the losing station's monitor was never written.
+    const std::vector<records::EventRow> units = unit_events(target, dir_ / "r.db");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].station, "st1");
+    EXPECT_NE(edid::decode(monitor_edid(dir_ / "st2.state")).serial_text(), std::optional<std::string>("SN77"));
+}
+
 TEST_F(LineE2E, FourRunsUnderOneNameOnOneCodePassItOnceAndTellTheOthersWhoHoldsIt) {
     for (const bool server : {false, true}) {
         const std::string target = server ? fresh_database() : (dir_ / "four.db").string();
