@@ -116,8 +116,8 @@ std::string local_midnight_utc() {
 }
 
 // The station's units and first-pass yield of the local day, and its last units, from the
-// records; what is not known stays as it was shown.
-void refresh_from_records(records::Store& store, StationView& view) {
+// records; what is not known stays as it was shown. False when the list could not be read.
+bool refresh_from_records(records::Store& store, StationView& view) {
     view.records = records_state(store);
     view.operator_name = store.session().operator_name;
     const records::Read<records::Report> report =
@@ -134,13 +134,14 @@ void refresh_from_records(records::Store& store, StationView& view) {
         view.today_units = -1;
     }
     const records::Read<std::vector<records::Store::StationUnit>> units = store.station_units(view.station, kLastUnits);
-    if (!units.value) return;
+    if (!units.value) return false;
     view.last.clear();
     for (const records::Store::StationUnit& u : *units.value) {
         std::optional<bool> passed;
         if (u.result) passed = *u.result == records::ClaimResult::Passed;
         view.last.push_back({u.serial, passed, u.result ? u.reason : "cut off"});
     }
+    return true;
 }
 
 // While a unit runs, every key is refused as it comes (a scan is never kept for later), with
@@ -250,8 +251,13 @@ struct Station {
     StationView view;
     int units = 0;
 
-    void redraw() {
-        refresh_from_records(store, view);
+    // refresh_from_records, and a unit just run listed here when the records cannot say.
+    void redraw(const UnitResult* just_run = nullptr) {
+        if (!refresh_from_records(store, view) && just_run != nullptr && !just_run->untouched_refusal()) {
+            view.last.push_front({just_run->serial.text, just_run->passed(),
+                                  just_run->passed() ? "" : verdict_text(just_run->verdict)});
+            while (view.last.size() > kLastUnits) view.last.pop_back();
+        }
         view.help = kScanHelp;
         draw_station(view);
     }
@@ -268,7 +274,7 @@ struct Station {
         }
         if (r.verdict != Verdict::BadCode) ++units;
         flush_keys();
-        redraw();
+        redraw(&r);
         const VerdictShown shown = verdict_of(r);
         draw_verdict(shown);
         draw_status(refused ? "a scan during the unit was refused: rescan it" : "", refused);
