@@ -8,6 +8,7 @@
 
 #include "app/backends.h"
 #include "app/line_commands.h"
+#include "app/lost_line.h"
 #include "app/records_run.h"
 #include "cli/commands.h"
 #include "cli/command_util.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // Until the screens take the terminal, and for a whole command: a signal ends the run at
     // once without a half-written file.
     install_command_signal_handlers();
+    install_lost_line_keeper();
     if (!opts.command.empty()) {
         install_line_commands();
         CommandIo io;

@@ -9,6 +9,7 @@
 
 #include "app/backends.h"
 #include "app/bus_kinds.h"
+#include "app/lost_line.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "bus/waits.h"
@@ -58,6 +59,7 @@ struct PortSetup::Impl {
         for (auto it = wiring.at_finish.rbegin(); it != wiring.at_finish.rend(); ++it)
             files_status = std::max(files_status, (*it)());
         set_port_backend(nullptr);
+        set_lost_line_trace(nullptr);
         if (!trace.close()) {
             std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
             files_status = kFileNotWrittenStatus;
@@ -84,6 +86,7 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     if (!opts.trace.empty()) {
         if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
         s.wiring.trace = &s.trace;
+        set_lost_line_trace(&s.trace);
     }
     const BusKind& kind = bus_kind_for(opts);
     kind.open(opts, s.wiring);

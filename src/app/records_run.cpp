@@ -48,6 +48,7 @@ public:
     void model_save(const journal::ModelSave& r) override { if (begin()) inner_.model_save(r); }
     void model_select(const journal::ModelSelect& r) override { if (begin()) inner_.model_select(r); }
     void set_unit(std::optional<std::string> unit) override { inner_.set_unit(std::move(unit)); }
+    void note(const std::string& text) override { if (begin()) inner_.note(text); }
     journal::RecordsState state() override { return inner_.state(); }
 
     const std::string& problem() const { return problem_.empty() ? inner_.problem() : problem_; }

@@ -221,8 +221,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
         const std::string unread = "the display did not answer the read of block " +
                                    hex2(blocks.list[static_cast<std::size_t>(unanswered)]);
         if (interrupted)
-            return command_error(io, kExitFailed,
-                                 "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
+            return interrupted_error(io, "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
                                      "); run the restore again");
         if (bus_fault().any()) return bus_failure(io, unread);
         return command_error(io, kExitFailed, unread + "; nothing verified");
@@ -236,7 +235,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     if (interrupted) {
         std::string message = "interrupted: " + written_report(what, run.written, back, "written");
         if (run.stopped || differ != 0) message += "; run the restore again";
-        return command_error(io, kExitFailed, message);
+        return interrupted_error(io, message);
     }
     if (differ != 0) {
         std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) + " bytes differ";
@@ -306,8 +305,7 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
         report_differences(io, blocks, kEdidOffset, edid, back);
     }
     if (deferred_signal() != 0)
-        return command_error(io, kExitFailed,
-                             "interrupted: " + edid_held_text(mismatches) + (mismatches != 0 ? "; write it again" : ""));
+        return interrupted_error(io, "interrupted: " + edid_held_text(mismatches) + (mismatches != 0 ? "; write it again" : ""));
     if (mismatches != 0) {
         std::string message = "verify failed: Error bytes = " + std::to_string(mismatches);
         if (no_frame_took(edid, back, kEdidSize)) message += std::string("; ") + kWriteProtectedHint;
