@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/backends.h"
-#include "app/line_commands.h"
 #include "app/lost_line.h"
 #include "app/records_run.h"
 #include "cli/commands.h"
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
     install_command_signal_handlers();
     install_lost_line_keeper();
     if (!opts.command.empty()) {
-        install_line_commands();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
         return run_recorded_command(opts, io, open_command_bus);
