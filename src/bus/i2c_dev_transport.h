@@ -34,6 +34,8 @@ private:
     // An answer that may be a line held low: true (and the fault set) when an address no
     // device uses answers too.
     bool every_address_answers();
+    // Whether the data line is held low, as the reads around the display can tell.
+    bool line_held();
 
     I2cDevice& device_;
     std::vector<std::uint8_t> frame_;  // bytes after the address, as queued
@@ -41,4 +43,5 @@ private:
     std::size_t next_ = 0;
     int last_error_ = 0;
     BusFault fault_;
+    bool zero_writes_answered_everywhere_ = false;  // seen once: only reads tell
 };

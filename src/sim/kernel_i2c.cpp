@@ -1,5 +1,6 @@
 #include "sim/kernel_i2c.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -158,6 +159,13 @@ int SimI2cKernel::transfer(SimAdapter& a, std::uint8_t address, bool reading, st
         return EINTR;
     }
     if (a.times_out) return ETIMEDOUT;
+    // Some display cores' adapters complete an address-only message without looking for an
+    // acknowledge.
+    if (len == 0 && !reading && a.zero_length_done_everywhere) return 0;
+    if (address == a.other_device) {
+        if (reading) std::fill_n(buf, len, a.other_reads);
+        return 0;
+    }
     PortRegisters* lines = a.on_port_backend ? port_backend() : a.bus;
     if (lines == nullptr) return ENXIO;  // nothing on the lines acknowledges
     BitMaster master(*lines, a.stretch_limit_reads);

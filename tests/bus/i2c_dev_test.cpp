@@ -228,6 +228,42 @@ TEST_F(I2cDevTest, AnAllZeroBlockFromAHeldLineIsAFailedRead) {
     }
 }
 
+// The zero-length write to the unused address is only the quick test of a held data line:
+// an adapter that reports such writes done at every address, or a device at that address,
+// leave a working bus working, the display's zeros included; a held line is still named.
+TEST_F(I2cDevTest, AHeldLineIsConfirmedByReadsNotByAZeroLengthWriteAlone) {
+    const struct {
+        const char* name;
+        SimAdapter adapter;
+        bool held;
+    } cases[] = {
+        {"zero-length writes done everywhere", {.zero_length_done_everywhere = true}, false},
+        {"a device at 0x7F", {.other_device = 0x7F, .other_reads = 0x5A}, false},
+        {"a device at 0x7F that reads 0x00", {.other_device = 0x7F, .other_reads = 0x00}, false},
+        {"SDA held, zero-length writes done everywhere", {.zero_length_done_everywhere = true}, true},
+        {"SDA held, a device at 0x7F", {.other_device = 0x7F, .other_reads = 0x00}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFaults faults;
+        faults.sda_stuck_low = c.held;
+        sim().reset(faults);
+        std::fill(sim().monitor().eeprom().begin(), sim().monitor().eeprom().end(), 0);
+        SimAdapter adapter = c.adapter;
+        adapter.path = SimI2c::kPath;
+        SimI2c i2c(sim(), adapter);
+        for (int round = 0; round < 2; ++round) {  // the second check as the first
+            SCOPED_TRACE(round);
+            EXPECT_EQ(presence_chk(), c.held ? 1 : 0);
+            EXPECT_EQ(bus_fault().kind, c.held ? BusFault::kLineHeld : BusFault::kNone);
+            if (!c.held) EXPECT_EQ(set_vcp(0x10, 0x42), 1);
+            send_memory_read(0xAE, 0x80);
+            EXPECT_EQ(block_read([](int, int) {}), c.held ? 1 : 0) << "the display's zeros are its answer";
+        }
+        if (!c.held) EXPECT_EQ(sim().vcp(0x10), 0x42);
+    }
+}
+
 TEST_F(I2cDevTest, ARefusedReadAddressIsReportedByTheBlockRead) {
     for (const bool over_adapter : {false, true}) {
         SCOPED_TRACE(over_adapter ? "i2c-dev" : "lines");
