@@ -36,7 +36,7 @@ void I2cDevTransport::note(int err) {
 
 bool I2cDevTransport::every_address_answers() {
     if (!line_held()) return false;
-    fault_ = {BusFault::kLineHeld, {"every address answers: SDA held low?", "check the cable and the monitor's power"}};
+    fault_ = {BusFault::kLineHeld, {"every address answers: SDA held low?", "check the cable and the monitor's power", ""}};
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
 SilentTransport g_silent;
 BusTransport* g_transport = nullptr;
 std::string g_silence_reason;
+std::string g_silence_brief;
 }  // namespace
 
 void set_bus_transport(BusTransport* transport) { g_transport = transport; }
@@ -30,10 +31,17 @@ BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g
 BusTransport* installed_bus_transport() { return g_transport; }
 BusFault bus_fault() { return bus_transport().fault(); }
 
-void set_bus_silence_reason(std::string reason) { g_silence_reason = std::move(reason); }
+void set_bus_silence_reason(std::string reason, std::string brief) {
+    g_silence_reason = std::move(reason);
+    g_silence_brief = std::move(brief);
+}
 const std::string& bus_silence_reason() { return g_silence_reason; }
+std::string bus_silence_brief() {
+    return BusProblem{g_silence_reason, "", g_silence_brief}.short_text();
+}
 
 void bus_transport_reset() {
     g_transport = nullptr;
     g_silence_reason.clear();
+    g_silence_brief.clear();
 }

@@ -66,8 +66,10 @@ BusFault bus_fault();
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.
-void set_bus_silence_reason(std::string reason);
+// brief: the same in the help strip's width, where the reason is longer.
+void set_bus_silence_reason(std::string reason, std::string brief = "");
 const std::string& bus_silence_reason();
+std::string bus_silence_brief();  // "" when no reason is known
 
 // Both back to the start of a run (tests).
 void bus_transport_reset();

@@ -212,6 +212,14 @@ TEST_F(AdapterFaults, AnAdapterGoneMidRestoreSaysHowManyFramesWereNotWritten) {
     EXPECT_EQ(monitor_.accepted_frames().size(), 10u);
 }
 
+// Gone after two EDID frames: the adapter is named, not a write-protected EEPROM.
+TEST_F(AdapterFaults, AnAdapterGoneMidEdidWriteIsNamedAsGone) {
+    adapter_->gone_after = 2 + 2;
+    const RunResult r = run({"edid", "write", "edid.bin"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "iicadj: /dev/i2c-5: the adapter is gone: plug it in again or load its driver, then start again\n");
+}
+
 // An adapter that times out is no display's refusal: said as the adapter's, with the line it
 // may mean; probe says it too. A driver holding the address mid-run is status 3.
 TEST_F(AdapterFaults, TimeoutsAndAHeldAddressAreNamedAsTheAdapters) {

@@ -1,12 +1,22 @@
 #pragma once
 // Why a bus cannot be used, in two parts: what is wrong ("/dev/parport0 is held by another
-// program") and what to do about it. The full line goes to stderr; the first part alone fits
-// the screen's notice.
+// program") and what to do about it, and a brief form of the first part for the screens.
+// The full line goes to stderr; the brief form fits the help strip's notice.
+#include <cstddef>
 #include <string>
+
+// The longest brief form: the help strip's 76 columns less " No answer: " and ". Esc gives up."
+inline constexpr std::size_t kBusProblemBriefMax = 49;
 
 struct BusProblem {
     std::string what;
     std::string remedy;  // may be empty
+    std::string brief;   // at most kBusProblemBriefMax characters; empty: `what` is short already
+    // What the screens say: the brief form, else `what` when it fits, else its start.
+    std::string short_text() const {
+        const std::string& text = brief.empty() ? what : brief;
+        return text.size() <= kBusProblemBriefMax ? text : text.substr(0, kBusProblemBriefMax - 3) + "...";
+    }
     // A question ("SDA held low?") is followed by its remedy as a sentence of its own.
     std::string line() const {
         if (remedy.empty()) return what;
