@@ -31,6 +31,11 @@ BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g
 BusTransport* installed_bus_transport() { return g_transport; }
 BusFault bus_fault() { return bus_transport().fault(); }
 
+std::string bus_result_line(const std::string& otherwise) {
+    const BusFault fault = bus_fault();
+    return fault.any() ? " " + fault.problem.short_text() + " !" : otherwise;
+}
+
 void set_bus_silence_reason(std::string reason, std::string brief) {
     g_silence_reason = std::move(reason);
     g_silence_brief = std::move(brief);

@@ -63,6 +63,10 @@ BusTransport* installed_bus_transport();  // nullptr when none is
 
 // The fault of the transport in use (none for a silent bus).
 BusFault bus_fault();
+// A screen's result line for a transfer that did not go through: " " + the fault's brief
+// form + " !" when the bus itself failed (an adapter gone, a driver on the address), else
+// `otherwise`.
+std::string bus_result_line(const std::string& otherwise);
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.

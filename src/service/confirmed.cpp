@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bus/frames.h"
+#include "bus/transport.h"
 #include "bus/waits.h"
 #include "bus/memory_frame.h"
 #include "eeprom/erase_check.h"
@@ -99,8 +100,10 @@ constexpr ConfirmedCommand kEepromClear{
     0xE4, Sending::UntilAcknowledged, true, {ProtocolWait::ServiceSettle, {24, 19, " All data in EEPROM are erased !!!!"}, ProtocolWait::ServiceSettle},
     "ALL CLEAR", Effect::ErasesEeprom, Recorded::EepromClear};
 
-// Shown in place of the result line when the monitor did not take the frame.
-constexpr const char* kNoAnswer = " The monitor did not answer !";
+// Shown in place of the result line when the monitor did not take the frame: it answered
+// the presence check just before, so a byte of the frame was refused, unless the bus itself
+// failed, which is named instead.
+constexpr const char* kRefused = " The monitor refused the command !";
 // A line that says the command did not happen stays this long, whatever the result's wait.
 constexpr unsigned kRefusalShowMs = 1000;
 
@@ -135,7 +138,10 @@ bool show_after(const ConfirmedCommand& cmd, Sent sent) {
     std::string shown;
     bool took = true;
     // A refused frame changed nothing in the monitor: say so, never the success text.
-    if (sent == Sent::Refused) line.text = kNoAnswer;
+    if (sent == Sent::Refused) {
+        shown = bus_result_line(kRefused);
+        line.text = shown.c_str();
+    }
     if (sent == Sent::Acknowledged && cmd.effect == Effect::ErasesEeprom) {
         const EraseCheck check = check_erased();
         if (deferred_signal() != 0) set_signal_exit_note("interrupted: EEPROM ALL CLEAR: " + check.note());
@@ -154,7 +160,8 @@ bool show_after(const ConfirmedCommand& cmd, Sent sent) {
 // A command without a result line says a refusal all the same.
 void show_refusal(const ConfirmedCommand& cmd) {
     PlacedText line = cmd.after.result;
-    line.text = kNoAnswer;
+    const std::string shown = bus_result_line(kRefused);
+    line.text = shown.c_str();
     write_at(line, service_colours::kResultAttr);
     delay_ms(kRefusalShowMs);
 }

@@ -11,11 +11,12 @@ inline constexpr std::size_t kBusProblemBriefMax = 49;
 struct BusProblem {
     std::string what;
     std::string remedy;  // may be empty
-    std::string brief;   // at most kBusProblemBriefMax characters; empty: `what` is short already
-    // What the screens say: the brief form, else `what` when it fits, else its start.
+    std::string brief;   // at most kBusProblemBriefMax characters, for a `what` that may be longer
+    // What the screens say: `what` when it fits, else the brief form, else the start of `what`.
     std::string short_text() const {
-        const std::string& text = brief.empty() ? what : brief;
-        return text.size() <= kBusProblemBriefMax ? text : text.substr(0, kBusProblemBriefMax - 3) + "...";
+        if (what.size() <= kBusProblemBriefMax) return what;
+        if (!brief.empty() && brief.size() <= kBusProblemBriefMax) return brief;
+        return what.substr(0, kBusProblemBriefMax - 3) + "...";
     }
     // A question ("SDA held low?") is followed by its remedy as a sentence of its own.
     std::string line() const {
