@@ -33,7 +33,7 @@ BusFault bus_fault() { return bus_transport().fault(); }
 
 std::string bus_result_line(const std::string& otherwise) {
     const BusFault fault = bus_fault();
-    return fault.any() ? " " + fault.problem.short_text() + " !" : otherwise;
+    return fault.any() ? " " + fault.problem.brief_text() + " !" : otherwise;
 }
 
 void set_bus_silence_reason(std::string reason, std::string brief) {

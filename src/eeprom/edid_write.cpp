@@ -115,7 +115,7 @@ int qz4_edid() {
         put_format("Error bytes = %3d", mismatches);
         GotoXY(kHintX, kVerdictY);
         if (const BusFault fault = bus_fault(); fault.any())
-            put_text(fault.problem.short_text());
+            put_text(fault.problem.brief_text());
         else if (check.refused_frames != 0)
             put_format("The monitor refused %d of %d frames", check.refused_frames, kEdidFrames);
         else if (!check.read_back)

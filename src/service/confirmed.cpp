@@ -9,6 +9,7 @@
 #include "bus/waits.h"
 #include "bus/memory_frame.h"
 #include "eeprom/erase_check.h"
+#include "platform/os/clock.h"
 #include "platform/os/signals.h"
 #include "journal/journal.h"
 #include "shell/screen/bus_wait.h"
@@ -122,12 +123,22 @@ Sent send_frame(const ConfirmedCommand& cmd) {
     return Sent::Acknowledged;
 }
 
+// An EEPROM that erases more slowly than the clear's wait is read again for this long before
+// it counts as not erased.
+constexpr std::uint64_t kEraseGraceUs = 1'000'000;
+
 // What the EEPROM holds after a clear, read back: the command's own line when every byte is
 // 0xFF, else how many are not.
 EraseCheck check_erased() {
     static const std::array<std::uint8_t, kEepromBlocks> all{eeprom_block(0), eeprom_block(1), eeprom_block(2),
                                                              eeprom_block(3)};
-    return read_back_erased(all);
+    const std::uint64_t until = now_us() + kEraseGraceUs;
+    EraseCheck check = read_back_erased(all);
+    while (check.answered && !check.erased() && deferred_signal() == 0 && now_us() < until) {
+        protocol_wait(ProtocolWait::ServiceSettle);
+        check = read_back_erased(all);
+    }
+    return check;
 }
 
 // Returns false when the read-back of a clear found bytes still set.

@@ -21,6 +21,8 @@
 //                   are acknowledged and accepted, and change nothing)
 //   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X, a byte in
 //                   hexadecimal with or without 0x (default FF)
+//   slow-clear=N    the EEPROM clear takes effect only after N memory-read requests have
+//                   been answered from the old contents (an EEPROM that erases slowly)
 //
 // Counts, frames and indexes are decimal, or hexadecimal with 0x. The help text and the
 // parser come from one table in faults.cpp.
@@ -48,6 +50,7 @@ struct SimFaults {
     bool sda_stuck_low = false;
     bool eeprom_read_only = false;
     std::vector<CorruptFault> corrupt{};
+    int clear_after_reads = 0;
 };
 
 // Adds one fault to faults. On a bad fault text returns false and says why in error.

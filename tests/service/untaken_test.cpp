@@ -20,6 +20,13 @@ SimFaults read_only() {
     return f;
 }
 
+// An EEPROM whose clear shows only after this many reads of the old contents.
+SimFaults slow_clear(int reads) {
+    SimFaults f;
+    f.clear_after_reads = reads;
+    return f;
+}
+
 SimFaults refused_frames(std::initializer_list<int> frames) {
     SimFaults f;
     for (int frame : frames) f.nacks.push_back({frame, 7});  // a data byte of each frame
@@ -39,6 +46,11 @@ TEST_F(UntakenTest, EachCommandSaysWhatTheMonitorDid) {
         {"ALL CLEAR done", eeprom_clr, key_of_char('y'), {}, 24, 19, " All data in EEPROM are erased !!!!", nullptr},
         {"ALL CLEAR write-protected", eeprom_clr, key_of_char('y'), read_only(), 24, 19,
          " Not erased: 222 bytes still set !", " All data"},
+        // Half of the first read-back still old; the second, within the second, erased.
+        {"ALL CLEAR erasing slowly", eeprom_clr, key_of_char('y'), slow_clear(4), 24, 19,
+         " All data in EEPROM are erased !!!!", " Not erased"},
+        {"ALL CLEAR erasing too slowly", eeprom_clr, key_of_char('y'), slow_clear(20), 24, 19, " Not erased: ",
+         " All data"},
         {"Init all done", init_eep, key_of_char('y'), {}, 24, 19, " EEPROM is initialized !", nullptr},
         {"Init page done", init_eep, key_of_char('2'), {}, 24, 19, " Page 2 is initialized !", nullptr},
         {"Init write-protected", init_eep, key_of_char('3'), read_only(), 24, 19, " Not erased: ", " Page"},

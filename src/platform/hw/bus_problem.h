@@ -18,6 +18,8 @@ struct BusProblem {
         if (!brief.empty() && brief.size() <= kBusProblemBriefMax) return brief;
         return what.substr(0, kBusProblemBriefMax - 3) + "...";
     }
+    // For a narrower place (a result line in a dialog): the brief form when there is one.
+    std::string brief_text() const { return !brief.empty() ? brief : short_text(); }
     // A question ("SDA held low?") is followed by its remedy as a sentence of its own.
     std::string line() const {
         if (remedy.empty()) return what;
