@@ -175,7 +175,7 @@ bool from_keyboard(int sig, const siginfo_t* info) {
 // once. A dropped ssh session sends several (the shell's SIGHUP, the kernel's SIGHUP for the
 // terminal, a SIGCONT), a service manager may send TERM twice, a technician presses Ctrl-C
 // twice in a row: none of them may cut a frame or half an EDID. Only a second deliberate
-// interrupt does, a Ctrl-C at least kDeliberateGap after the first one.
+// interrupt does, a Ctrl-C at least a second after the first one.
 constexpr std::int64_t kDeliberateGapNs = 1'000'000'000;
 bool second_request_ends_at_once(int sig, const siginfo_t* info) {
     if (!from_keyboard(sig, info)) return false;
@@ -207,7 +207,8 @@ void on_terminate(int sig, siginfo_t* info, void*) {
 // A command has no main loop to come back to: it ends at once, without the half-written
 // temporary file of a save, with the port lines released. Only past the file-size limit does
 // it go on: the write fails with EFBIG and the command reports it, as for a full disk.
-// Inside a unit that must not be cut, a first signal from outside is only noted.
+// Inside a unit that must not be cut, a signal from outside is only noted, and a later one
+// too, short of a deliberate second Ctrl-C.
 void on_command_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGXFSZ && own_write_failed(sig, info)) return;
     if (is_crash_signal(sig) || (g_deferring == 0 && g_pending == 0 && g_acting == 0)) end_now(sig);
