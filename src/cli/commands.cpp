@@ -23,12 +23,12 @@ const std::array kCommands{
             cmd_eeprom_backup},
     Command{"eeprom restore", "FILE [--block B]", "write an image back and verify every byte", 1, 1, kOptBlock,
             BusUse::always, cmd_eeprom_restore},
-    Command{"edid read", "[-o FILE]", "read the 128-byte EDID (raw, or hex on a terminal)", 0, 0, kOptOutput, BusUse::always,
-            cmd_edid_read},
+    Command{"edid read", "[--ddc] [-o FILE]", "read the EDID (raw, or hex on a terminal)", 0, 0, kOptOutput | kOptDdc,
+            BusUse::always, cmd_edid_read},
     Command{"edid write", "MODEL.SFD|FILE.bin [--force]", "check an EDID, write it and verify it", 1, 1,
             kOptForce, BusUse::always, cmd_edid_write},
-    Command{"edid decode", "[FILE|-] [--json]", "decode and check an EDID (file, model or monitor)", 0, 1,
-            kOptJson, BusUse::without_file, cmd_edid_decode},
+    Command{"edid decode", "[FILE|-|--ddc] [--json]", "decode and check an EDID (file, model or monitor)", 0, 1,
+            kOptJson | kOptDdc, BusUse::without_file, cmd_edid_decode},
     Command{"model show", "FILE.SFD [--json]", "print a model record (for scripts: --json)", 1, 1, kOptJson, BusUse::none,
             cmd_model_show},
     Command{"model diff", "A.SFD B.SFD", "list the fields that differ (status 1 if any)", 2, 2, 0, BusUse::none,
@@ -59,6 +59,10 @@ const std::array kCommands{
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
+    Command{"raster", "[MODEL.SFD] --png FILE|--svg FILE|--watch [--html FILE]",
+            "the simulated monitor's picture, or its live view", 0, 1,
+            kOptPng | kOptSvg | kOptSize | kOptWatch | kOptHtml | kOptMode | kOptGraphics, BusUse::none,
+            cmd_raster},
 };
 
 std::vector<std::string> words_of(const char* name) {

@@ -23,6 +23,10 @@
 //                   hexadecimal with or without 0x (default FF)
 //   slow-clear=N    the EEPROM clear takes effect only after N memory-read requests have
 //                   been answered from the old contents (an EEPROM that erases slowly)
+//   ddc-stale       the DDC port at 0x50 keeps serving the EDID the monitor had when it
+//                   was switched on (the start of the run) until it is switched off and on:
+//                   a run without the fault
+//   ddc-absent      no device at 0x50: a PC cannot read the EDID over DDC2B
 //
 // Counts, frames and indexes are decimal, or hexadecimal with 0x. The help text and the
 // parser come from one table in faults.cpp.
@@ -51,6 +55,8 @@ struct SimFaults {
     bool eeprom_read_only = false;
     std::vector<CorruptFault> corrupt{};
     int clear_after_reads = 0;
+    bool ddc_stale = false;
+    bool ddc_absent = false;
 };
 
 // Adds one fault to faults. On a bad fault text returns false and says why in error.
