@@ -174,9 +174,12 @@ int SimI2cKernel::transfer(SimAdapter& a, std::span<i2c_msg> messages) {
     if (a.times_out) return ETIMEDOUT;
     // Some display cores' adapters complete an address-only message without looking for an
     // acknowledge.
-    if (len == 0 && !reading && a.zero_length_done_everywhere) return 0;
-    if (address == a.other_device) {
-        if (reading) std::fill_n(buf, len, a.other_reads);
+    if (messages.size() == 1 && messages[0].len == 0 && (messages[0].flags & I2C_M_RD) == 0 &&
+        a.zero_length_done_everywhere)
+        return 0;
+    if (std::all_of(messages.begin(), messages.end(), [&](const i2c_msg& m) { return m.addr == a.other_device; })) {
+        for (i2c_msg& m : messages)
+            if ((m.flags & I2C_M_RD) != 0) std::fill_n(m.buf, m.len, a.other_reads);
         return 0;
     }
     PortRegisters* lines = a.on_port_backend ? port_backend() : a.bus;
