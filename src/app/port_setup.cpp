@@ -62,6 +62,7 @@ struct PortSetup::Impl {
         }
         if (const BusFault fault = bus_fault(); fault.any())
             std::fprintf(stderr, "iicadj: the bus: %s\n", fault.problem.line().c_str());
+        if (const std::string doubt = bus_doubt(); !doubt.empty()) std::fprintf(stderr, "iicadj: note: %s\n", doubt.c_str());
     }
 
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.

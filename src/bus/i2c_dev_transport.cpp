@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "bus/frames.h"
 #include "bus/address.h"
@@ -54,7 +55,12 @@ bool I2cDevTransport::line_held() {
     if (const int err = device_.read(kNoDeviceAddress, &byte, 1); err != 0) {
         // The write was answered and the read is not: the adapter's zero-length writes say
         // nothing, and from now on the read is the test.
-        if (refused(err)) zero_writes_answered_everywhere_ = true;
+        if (refused(err)) {
+            zero_writes_answered_everywhere_ = true;
+        } else if (doubt_.empty()) {
+            doubt_ = "cannot tell whether SDA is held low: an address no device uses answered and a read there "
+                     "failed (" + std::string(std::strerror(err)) + "); went on as if the line were free";
+        }
         return false;
     }
     if (byte != 0) return false;  // a device drives the line with ones: it moves

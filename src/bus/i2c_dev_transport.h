@@ -4,6 +4,7 @@
 // frame. Memory-frame bytes are queued as the caller forms them and go out whole with
 // the checksum; the block read is one 128-byte read handed over byte by byte.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bus/transport.h"
@@ -24,6 +25,7 @@ public:
     int block_read_byte(bool last) override;
     void block_read_end() override;
     BusFault fault() const override { return fault_; }
+    std::string doubt() const override { return doubt_; }
     BusDescription describe() const override;
     int ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) override;
 
@@ -46,4 +48,5 @@ private:
     int last_error_ = 0;
     BusFault fault_;
     bool zero_writes_answered_everywhere_ = false;  // seen once: only reads tell
+    std::string doubt_;
 };

@@ -36,6 +36,7 @@ void set_bus_transport(BusTransport* transport) { g_transport = transport; }
 BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_silent; }
 BusTransport* installed_bus_transport() { return g_transport; }
 BusFault bus_fault() { return bus_transport().fault(); }
+std::string bus_doubt() { return bus_transport().doubt(); }
 
 std::string bus_result_line(const std::string& otherwise) {
     const BusFault fault = bus_fault();

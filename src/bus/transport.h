@@ -61,6 +61,9 @@ public:
 
     // What the last presence check or transfer found wrong with the bus; none by default.
     virtual BusFault fault() const { return {}; }
+    // Something the transport could not tell and went on without ("" when none): said once
+    // at the end of the run as a note.
+    virtual std::string doubt() const { return {}; }
 
     // What the bus is; a bus of no kind by default.
     virtual BusDescription describe() const { return {"no bus", false}; }
@@ -81,6 +84,7 @@ BusTransport* installed_bus_transport();  // nullptr when none is
 
 // The fault of the transport in use (none for a silent bus).
 BusFault bus_fault();
+std::string bus_doubt();
 // A screen's result line for a transfer that did not go through: " " + the fault's brief
 // form + " !" when the bus itself failed (an adapter gone, a driver on the address), else
 // `otherwise`.

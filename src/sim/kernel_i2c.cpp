@@ -178,8 +178,11 @@ int SimI2cKernel::transfer(SimAdapter& a, std::span<i2c_msg> messages) {
         a.zero_length_done_everywhere)
         return 0;
     if (std::all_of(messages.begin(), messages.end(), [&](const i2c_msg& m) { return m.addr == a.other_device; })) {
-        for (i2c_msg& m : messages)
-            if ((m.flags & I2C_M_RD) != 0) std::fill_n(m.buf, m.len, a.other_reads);
+        for (i2c_msg& m : messages) {
+            if ((m.flags & I2C_M_RD) == 0) continue;
+            if (a.other_read_errno != 0) return a.other_read_errno;
+            std::fill_n(m.buf, m.len, a.other_reads);
+        }
         return 0;
     }
     PortRegisters* lines = a.on_port_backend ? port_backend() : a.bus;

@@ -212,6 +212,17 @@ TEST_F(AdapterFaults, AnAdapterGoneMidRestoreSaysHowManyFramesWereNotWritten) {
     EXPECT_EQ(monitor_.accepted_frames().size(), 10u);
 }
 
+// A device at the unused address whose reads fail leaves nothing that can tell a held line:
+// the command goes on, and a note says what could not be told.
+TEST_F(AdapterFaults, WhereNoReadCanTellAHeldLineTheCommandGoesOnAndSaysSo) {
+    adapter_->other_device = 0x7F;
+    adapter_->other_read_errno = EOPNOTSUPP;
+    const RunResult r = run({"vcp", "set", "10", "50"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "iicadj: note: cannot tell whether SDA is held low: an address no device uses answered and a read "
+                     "there failed (Operation not supported); went on as if the line were free\n");
+}
+
 // Gone after two EDID frames: the adapter is named, not a write-protected EEPROM.
 TEST_F(AdapterFaults, AnAdapterGoneMidEdidWriteIsNamedAsGone) {
     adapter_->gone_after = 2 + 2;

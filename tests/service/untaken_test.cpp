@@ -71,7 +71,9 @@ TEST_F(UntakenTest, EachCommandSaysWhatTheMonitorDid) {
         press({c.key});
         run(c.command);
         EXPECT_TRUE(ever_showed(c.x, c.y, c.shown)) << "never showed '" << c.shown << "'";
-        if (c.not_shown != nullptr) EXPECT_FALSE(ever_showed(24, 19, c.not_shown));
+        if (c.not_shown != nullptr) {
+            EXPECT_FALSE(ever_showed(24, 19, c.not_shown));
+        }
     }
 }
 
