@@ -4,11 +4,17 @@
 // The full line goes to stderr; the brief form fits the help strip's notice.
 #include <cstddef>
 #include <string>
+#include <utility>
 
 // The longest brief form: the help strip's 76 columns less " No answer: " and ". Esc gives up."
 inline constexpr std::size_t kBusProblemBriefMax = 49;
 
 struct BusProblem {
+    BusProblem() = default;
+    // Written {what, remedy} or {what, remedy, brief} where a problem is returned.
+    BusProblem(std::string what_, std::string remedy_ = "", std::string brief_ = "")
+        : what(std::move(what_)), remedy(std::move(remedy_)), brief(std::move(brief_)) {}
+
     std::string what;
     std::string remedy;  // may be empty
     std::string brief;   // at most kBusProblemBriefMax characters, for a `what` that may be longer

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hw/node_access.h"
 #include "platform/hw/syscalls.h"
 
 namespace {
@@ -47,8 +48,11 @@ BusProblem i2c_open_problem(const std::string& path, int err) {
             return {path + " does not exist", "load the i2c-dev module (sudo modprobe i2c-dev)", name + " does not exist"};
         case EACCES:
         case EPERM:
-            return {path + ": permission denied", "join the group i2c (sudo usermod -aG i2c $USER, then log in again)",
-                    name + ": permission denied"};
+        {
+            BusProblem problem = permission_problem(path, NodeKind::i2c_adapter);
+            problem.brief = name + ": permission denied";
+            return problem;
+        }
         case ENOTTY:
             return {path + " is not an I2C adapter", "name an adapter's number (iicadj detect lists them)",
                     name + " is not an I2C adapter"};

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/os/exit.h"
+#include "platform/hw/node_access.h"
 #include "platform/hw/syscalls.h"
 
 namespace {
@@ -28,8 +29,11 @@ BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
                     name + " does not exist"};
         case EACCES:
         case EPERM:
-            return {path + ": permission denied", "join the group lp (sudo usermod -aG lp $USER, then log in again)",
-                    name + ": permission denied"};
+        {
+            BusProblem problem = permission_problem(path, NodeKind::printer_port);
+            problem.brief = name + ": permission denied";
+            return problem;
+        }
         case ENXIO:
         case ENODEV:
             return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)",
