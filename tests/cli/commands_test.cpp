@@ -143,7 +143,14 @@ TEST_F(Commands, RefusedFramesAndAnUnansweredReadBackAreNamedNotTakenForAWritePr
     Bytes inverted = state_eeprom();
     for (std::uint8_t& b : inverted) b = static_cast<std::uint8_t>(~b);
     write_bytes("inverted.bin", inverted);
-    write_bytes("edid.bin", Bytes(inverted.begin() + 0x380, inverted.end()));
+    // Every frame of the EDID new, its header and version kept.
+    Bytes edid(inverted.begin() + 0x380, inverted.end());
+    for (std::size_t i = 0; i < 8; ++i) edid[i] = static_cast<std::uint8_t>(~edid[i]);
+    for (std::size_t i : {18, 19}) edid[i] = static_cast<std::uint8_t>(~edid[i]);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
+    edid[127] = static_cast<std::uint8_t>(0x100 - sum);
+    write_bytes("edid.bin", edid);
     std::vector<std::string> every_edid_frame;
     for (int frame = 1; frame <= 8; ++frame) every_edid_frame.push_back("nack=" + std::to_string(frame) + ":3");
     const struct {
