@@ -14,6 +14,9 @@ namespace records {
 using SqlValue = std::optional<std::string>;
 using SqlRow = std::vector<SqlValue>;
 
+// The SQL a backend speaks beyond what both share: the schema's types and views differ.
+enum class Dialect { Sqlite, Postgres };
+
 struct SqlResult {
     bool ok = false;
     bool connection_lost = false;  // the server went away: the statement may not have run
@@ -34,6 +37,7 @@ public:
     // it) that keeps two processes from making the schema at once; empty when none is needed.
     virtual const char* begin_write() const = 0;
     virtual const char* schema_lock() const = 0;
+    virtual Dialect dialect() const = 0;
 };
 
 struct DatabaseOpened {

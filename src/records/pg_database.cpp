@@ -118,6 +118,7 @@ public:
     const char* begin_write() const override { return "BEGIN"; }
     // Two stations making the tables at once would trip over each other in the catalogue.
     const char* schema_lock() const override { return "SELECT pg_advisory_xact_lock(7226380431)"; }
+    Dialect dialect() const override { return Dialect::Postgres; }
 
 private:
     std::string uri_;

@@ -72,6 +72,7 @@ public:
     bool reconnect() override { return true; }
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
     const char* schema_lock() const override { return ""; }
+    Dialect dialect() const override { return Dialect::Sqlite; }
 
 private:
     // Statements are prepared once and kept: the store runs the same few again and again.

@@ -130,6 +130,7 @@ public:
     bool reconnect() override { return inner_->reconnect(); }
     const char* begin_write() const override { return inner_->begin_write(); }
     const char* schema_lock() const override { return inner_->schema_lock(); }
+    Dialect dialect() const override { return inner_->dialect(); }
 
 private:
     std::unique_ptr<Database> inner_;

@@ -181,7 +181,7 @@ TEST_P(StoreTest, ANewerSchemaIsRefusedWithTheReason) {
     ASSERT_TRUE(raw.db->exec("INSERT INTO schema_version (version) VALUES (99)", {}).ok);
     const StoreOpened again = target_.open();
     EXPECT_FALSE(again.store);
-    EXPECT_NE(again.error.find("schema version 99, newer than this program's 1"), std::string::npos) << again.error;
+    EXPECT_NE(again.error.find("schema version 99, newer than this program's " + std::to_string(kSchemaVersion)), std::string::npos) << again.error;
     EXPECT_EQ(again.error.find('\n'), std::string::npos);
 }
 
