@@ -2,15 +2,17 @@
 # Every project include in src/ must stay in its own room or point down the layers; the
 # rooms are the folders, and the CMake link lines say the same thing:
 #   app          (the wiring)                 may include everything;
-#   cli          (the commands' face)         -> subsystems, screen, bus, line, sim, platform,
-#                                                records, journal;
+#   cli          (the commands' face)         -> station, production, subsystems, screen, bus, line,
+#                                                sim, platform, records, journal;
 #   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, journal, pc, os;
-#   production   (src/line, the production line's face)
-#                                             -> subsystems, screen, bus, edid, records, journal, pc, os;
+#   station      (the production line's face) -> production, subsystems, screen, bus, edid, records,
+#                                                journal, pc, os;
+#   recorder     (the journal's recorder)     -> subsystems, records, journal, pc, os;
+#   production   (the unit flow, a service)   -> subsystems, bus, edid, records, journal, hw, os;
 #   subsystems   (adjust service eeprom model editors, peers)
 #                                             -> subsystems, screen, bus, edid, journal, pc, hw, os;
 #   edid         (the EDID block as data)     -> nothing;
-#   records      (what was done to each monitor) -> nothing;
+#   records      (what was done to each monitor) -> os;
 #   journal      (what the screens and commands tell the records) -> nothing;
 #   screen       (shell/screen)               -> bus, pc, os;
 #   line         (bus/line, the line master)  -> bus, pc, hw, os;
@@ -31,7 +33,6 @@ room_of() {  # a path under src/ (file or header as included) -> its room
         platform/term/*) echo term ;;
         platform/hw/*) echo hw ;;
         bus/line/*) echo line ;;
-        line/*) echo production ;;
         bus/*) echo bus ;;
         shell/screen/*) echo screen ;;
         shell/*) echo shell ;;
@@ -43,16 +44,19 @@ room_of() {  # a path under src/ (file or header as included) -> its room
 
 may_include() {  # room -> the rooms below it
     case $1 in
-        cli) echo "subsystems screen bus line sim pc hw os edid records journal" ;;
+        cli) echo "station production subsystems screen bus line sim pc hw term os edid records journal" ;;
         shell) echo "subsystems screen bus line edid journal pc os" ;;
-        production) echo "subsystems screen bus edid records journal pc os" ;;
+        station) echo "production subsystems screen bus edid records journal pc os" ;;
+        production) echo "subsystems bus edid records journal hw os" ;;
+        recorder) echo "subsystems records journal pc os" ;;
         subsystems) echo "screen bus pc hw os edid journal" ;;
         screen) echo "bus pc os" ;;
         line) echo "bus pc hw os journal" ;;
         bus | sim) echo "hw os" ;;
         term) echo "pc os" ;;
         pc | hw) echo "os" ;;
-        os | edid | records | journal) echo "" ;;
+        records) echo "os" ;;
+        os | edid | journal) echo "" ;;
         *) echo "os" ;;
     esac
 }

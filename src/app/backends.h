@@ -18,6 +18,7 @@ public:
     PortSetup& operator=(const PortSetup&) = delete;
 
     bool on_adapter() const override;
+    std::string kind() const override;
     const std::string& unusable() const override;
     // Lets go of the bus now, as the end of the run does, and says what that ended with:
     // kFileNotWrittenStatus when the trace or the monitor state could not be kept, else 0.

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/backends.h"
-#include "app/line_commands.h"
 #include "app/records_run.h"
 #include "cli/commands.h"
 #include "cli/command_util.h"
@@ -24,7 +23,6 @@ int main(int argc, char** argv) {
     // once without a half-written file.
     install_command_signal_handlers();
     if (!opts.command.empty()) {
-        install_line_commands();
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;
         return run_recorded_command(opts, io, open_command_bus);

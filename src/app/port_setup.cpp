@@ -46,6 +46,7 @@ void BusWiring::let_go() {
 struct PortSetup::Impl {
     VcdTrace trace;
     BusWiring wiring;
+    std::string kind;  // the row of the bus table the options chose
     bool finished = false;
     int files_status = 0;  // what finish() found: a lost trace or state file
 
@@ -86,6 +87,7 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         s.wiring.trace = &s.trace;
     }
     const BusKind& kind = bus_kind_for(opts);
+    s.kind = kind.name;
     kind.open(opts, s.wiring);
     set_port_backend(s.wiring.port);
     set_bus_transport(s.wiring.transport);
@@ -100,6 +102,7 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
 }
 
 bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
+std::string PortSetup::kind() const { return impl_->kind; }
 const std::string& PortSetup::unusable() const { return impl_->wiring.unusable; }
 
 int PortSetup::finish() {

@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
-#include "app/records_open.h"
-#include "app/store_recorder.h"
+#include "app/bus_kinds.h"
+#include "cli/records_open.h"
 #include "journal/journal.h"
 #include "model/files.h"
 #include "model/names.h"
 #include "model/safe_file.h"
 #include "platform/os/exit.h"
+#include "recorder/store_recorder.h"
 #include "records/store.h"
 
 namespace {
@@ -85,7 +86,7 @@ std::string RecordsRun::open(const AppOptions& opts, std::unique_ptr<RecordsRun>
     records::StoreOpened opened = open_store(opts, opts.records);
     if (!opened.store) return "records: " + opened.error;
 
-    records::SessionInfo info = session_info(opts, current_model_file());
+    records::SessionInfo info = session_info(opts, bus_kind_for(opts).name, current_model_file());
 
     auto impl = std::make_unique<Impl>();
     impl->recorder = std::make_unique<SessionRecorder>(*opened.store, std::move(info), unit_of(opts));

@@ -15,7 +15,7 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "cli/json_out.h"
-#include "cli/model_fields.h"
+#include "model/record_fields.h"
 #include "cli/edid_input.h"
 #include "edid/block.h"
 #include "edid/checks.h"

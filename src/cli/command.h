@@ -22,6 +22,8 @@ public:
     virtual ~CommandBus() = default;
     // The frames travel over an I2C adapter, whose lines the program cannot read.
     virtual bool on_adapter() const = 0;
+    // The kind of bus, as the records name it ("simulated port", "i2c-dev adapter", ...).
+    virtual std::string kind() const = 0;
     // Why the bus could not be used (opened, claimed, an adapter that can carry the frames),
     // with the remedy, in one line; empty when it can be.
     virtual const std::string& unusable() const = 0;

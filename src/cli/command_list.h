@@ -19,3 +19,6 @@ int cmd_detect(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_records_list(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_records_show(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_records_sync(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_unit(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_line(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_records_report(const AppOptions& opts, const CommandArgs& args, CommandIo& io);

@@ -9,7 +9,6 @@
 
 #include "cli/command_list.h"
 #include "cli/command_util.h"
-#include "cli/face_commands.h"
 
 namespace {
 

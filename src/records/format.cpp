@@ -46,8 +46,8 @@ void line(std::string& out, const char* label, std::string_view value) {
     out += '\n';
 }
 
-nlohmann::json counts_json(const ReportCounts& c) {
-    nlohmann::json failures = nlohmann::json::array();
+nlohmann::ordered_json counts_json(const ReportCounts& c) {
+    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const auto& [reason, n] : c.failures) failures.push_back({{"reason", reason}, {"count", n}});
     return {{"units", c.units},     {"passed", c.passed},
             {"failed", c.failed},   {"reworks", c.reworks},
@@ -162,12 +162,12 @@ std::string format_session(const SessionView& view) {
     return out;
 }
 
-nlohmann::json report_json(const Report& report) {
-    nlohmann::json out = counts_json(report.total);
-    nlohmann::json groups = nlohmann::json::array();
+nlohmann::ordered_json report_json(const Report& report) {
+    nlohmann::ordered_json out = counts_json(report.total);
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
     for (const ReportCounts& g : report.groups) {
-        nlohmann::json j = counts_json(g);
-        j["key"] = g.key;
+        nlohmann::ordered_json j{{"key", g.key}};
+        j.update(counts_json(g));
         groups.push_back(std::move(j));
     }
     out["groups"] = std::move(groups);

@@ -22,6 +22,7 @@ std::string format_table(const std::vector<EventRow>& events);
 std::string format_event(const EventRow& event);
 std::string format_session(const SessionView& view);
 
-nlohmann::json report_json(const Report& report);
+// The report as one object, its keys in the order the README gives them.
+nlohmann::ordered_json report_json(const Report& report);
 
 }  // namespace records

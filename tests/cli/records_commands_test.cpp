@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sha256.h"
+#include "records/sha256.h"
 #include "app_fixture.h"
 #include "model/sfd.h"
 #include "records/store.h"

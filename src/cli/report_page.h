@@ -6,8 +6,6 @@
 
 #include "records/records.h"
 
-namespace line {
-
 std::string report_text(const records::Report& report, records::ReportBy by);
 
 // table: the report as asked for (grouped by `by`); over_time: the same units by hour, for the
@@ -18,4 +16,3 @@ std::string report_page(const records::Report& table, records::ReportBy by, cons
 // Text made safe inside HTML: & < > " ' as entities.
 std::string html_escape(std::string_view text);
 
-}  // namespace line

@@ -1,4 +1,4 @@
-#include "app/sha256.h"
+#include "records/sha256.h"
 #include "platform/os/number_text.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
 // Serial text, serial number and week of manufacture from a scanned code and the options.
-#include "line/serial.h"
+#include "production/serial.h"
 
 #include <charconv>
 #include <cstdio>

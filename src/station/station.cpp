@@ -1,5 +1,5 @@
 // The station screen's drawing and its loop.
-#include "line/station.h"
+#include "station/station.h"
 
 #include <array>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "platform/pc/pc_colours.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
+#include "production/unit_json.h"
 #include "records/stamps.h"
 #include "shell/screen/main_frame.h"
 #include "shell/screen/textscreen.h"
@@ -114,8 +115,7 @@ bool ask_yes(std::string_view question) {
 constexpr const char* kScanHelp = "Scan a unit's code (or type it and Enter)    Esc: leave the station";
 
 void show_result(const UnitResult& r, StationView& view) {
-    draw_verdict(r.passed(), r.passed() ? "serial " + r.serial.text + (r.rework ? " (rework)" : "") + ", made " + r.made
-                                        : r.reason);
+    draw_verdict(r.passed(), verdict_detail(r));
     if (!r.passed()) {
         sound(kFailHz);
         delay_ms(kFailToneMs);
@@ -218,9 +218,7 @@ int run_station_screen(records::Store& store, const StationSetup& setup) {
         refresh_counts(store, view);
         view.help = kScanHelp;
         draw_station(view);
-        draw_verdict(r.passed(), r.passed() ? "serial " + r.serial.text + (r.rework ? " (rework)" : "") +
-                                                  ", made " + r.made
-                                            : r.reason);
+        draw_verdict(r.passed(), verdict_detail(r));
     }
 }
 

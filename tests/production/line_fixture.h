@@ -8,8 +8,8 @@
 #include <string>
 
 #include "edid/decode.h"
-#include "line/setup.h"
-#include "line/unit.h"
+#include "production/setup.h"
+#include "production/unit.h"
 #include "records/store.h"
 #include "support/scratch_dir.h"
 #include "support/sim_bus.h"

@@ -1,10 +1,8 @@
 // The report as text and as a page.
-#include "line/report_page.h"
+#include "cli/report_page.h"
 
 #include <algorithm>
 #include <cstdio>
-
-namespace line {
 
 namespace {
 
@@ -166,4 +164,3 @@ std::string report_page(const records::Report& table, records::ReportBy by, cons
     return page;
 }
 
-}  // namespace line

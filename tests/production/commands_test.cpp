@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "app/backends.h"
-#include "app/line_commands.h"
 #include "cli/commands.h"
-#include "cli/face_commands.h"
 #include "cli/options.h"
 #include "line_fixture.h"
 
@@ -30,14 +28,6 @@ std::string slurp(std::FILE* f) {
 
 class LineCommands : public LineTest {
 protected:
-    void SetUp() override {
-        LineTest::SetUp();
-        install_line_commands();
-    }
-    void TearDown() override {
-        reset_face_commands();
-        LineTest::TearDown();
-    }
     Outcome iicadj(std::vector<std::string> args) {
         args.insert(args.begin(), "iicadj");
         std::vector<char*> argv;
@@ -84,6 +74,28 @@ TEST_F(LineCommands, UnitEndsWithTheStatusOfWhatHappened) {
     }
     // No --records: records.db in the working directory.
     EXPECT_TRUE(std::filesystem::exists("records.db"));
+}
+
+// What `unit --json` prints and what the unit's event records are one object: the same keys
+// in the same order, the record adding only the claim it ran under.
+TEST_F(LineCommands, TheUnitsJsonIsTheRecordedDetails) {
+    const Outcome r = iicadj({"--simulate", "--json", "unit", model_, "SN7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::ordered_json printed = nlohmann::ordered_json::parse(r.out);
+    records::StoreOpened opened = records::Store::open("records.db");
+    ASSERT_TRUE(opened.store) << opened.error;
+    const records::Read<records::EventRow> event = opened.store->find_event(printed["event"].get<std::string>());
+    ASSERT_TRUE(event.value) << event.error;
+    std::vector<std::string> printed_keys, recorded_keys;
+    for (const auto& [k, v] : printed.items()) printed_keys.push_back(k);
+    for (const auto& [k, v] : event.value->details.items())
+        if (k != "claim") recorded_keys.push_back(k);
+    std::sort(printed_keys.begin(), printed_keys.end());  // the records keep JSON keys sorted
+    EXPECT_EQ(recorded_keys, printed_keys);
+    EXPECT_EQ(event.value->details["serial_text"], printed["serial_text"]);
+    EXPECT_EQ(event.value->details["result"], "pass");
+    EXPECT_TRUE(event.value->details.contains("claim"));
+    EXPECT_EQ(r.out.find("PASS"), std::string::npos);  // JSON only
 }
 
 TEST_F(LineCommands, TheReportAsJsonHasTheTotalsAndAGroupPerKey) {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "line/unit.h"
+#include "production/unit.h"
 #include "records/store.h"
 
 namespace line {

@@ -1,7 +1,7 @@
 // Codes into serials, and the option texts.
 #include <gtest/gtest.h>
 
-#include "line/serial.h"
+#include "production/serial.h"
 
 namespace {
 

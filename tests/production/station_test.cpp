@@ -1,7 +1,7 @@
 // The station screen with scripted scans: verdicts, the list, the counts, the questions.
 #include <gtest/gtest.h>
 
-#include "line/station.h"
+#include "station/station.h"
 #include "line_fixture.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pc_colours.h"

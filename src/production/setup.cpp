@@ -1,5 +1,5 @@
 // The option texts of a station, checked before any unit.
-#include "line/setup.h"
+#include "production/setup.h"
 
 namespace line {
 

@@ -1,8 +1,8 @@
 // The station screen needs the terminal as the screens have it: an 80x25 text view.
-#include "app/station_run.h"
+#include "cli/station_run.h"
 
 #include "cli/command_util.h"
-#include "line/station.h"
+#include "station/station.h"
 #include "platform/pc/screen.h"
 #include "platform/term/terminal.h"
 

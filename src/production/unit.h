@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "edid/block.h"
-#include "line/serial.h"
+#include "production/serial.h"
 #include "records/store.h"
 
 namespace line {

@@ -1,13 +1,13 @@
-#include "app/store_recorder.h"
+#include "recorder/store_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <span>
 
-#include "app/sha256.h"
-#include "cli/model_fields.h"
+#include "model/record_fields.h"
 #include "model/sfd.h"
 #include "platform/os/number_text.h"
+#include "records/sha256.h"
 
 namespace {
 

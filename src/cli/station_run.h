@@ -1,7 +1,7 @@
 #pragma once
 // The station screen on the user's terminal.
 #include "cli/commands.h"
-#include "line/unit.h"
+#include "production/unit.h"
 #include "records/store.h"
 
 // Takes the terminal for the station screen until the operator leaves; the exit status.

@@ -1,5 +1,5 @@
 // One unit: serial, reservation, display, write and verify, inspection, record.
-#include "line/unit.h"
+#include "production/unit.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "bus/memory_frame.h"
 #include "bus/presence.h"
@@ -18,6 +20,7 @@
 #include "model/sfd.h"
 #include "platform/os/clock.h"
 #include "platform/os/number_text.h"
+#include "production/unit_json.h"
 
 namespace line {
 
@@ -33,23 +36,12 @@ std::int64_t lap(std::uint64_t& since) {
     return ms;
 }
 
-nlohmann::json details_of(const UnitResult& r) {
-    nlohmann::json d = nlohmann::json::object();
-    d["code"] = r.code;
-    d["serial"] = r.serial.number ? nlohmann::json(*r.serial.number) : nlohmann::json();
-    d["serial_text"] = r.serial.text;
-    d["made"] = r.made;
-    d["rework"] = r.rework;
-    d["offline_block"] = r.offline;
-    d["verify_errors"] = r.verify_errors;
-    d["inspection"] = r.inspection.empty() ? nlohmann::json() : nlohmann::json(r.inspection);
-    d["edid"] = hex_text(r.written);
-    d["verdict"] = verdict_text(r.verdict);
-    if (!r.reason.empty()) d["reason"] = r.reason;
-    d["time_ms"] = {{"reserve", r.times.reserve},
-                    {"presence", r.times.presence},
-                    {"write", r.times.write},
-                    {"inspect", r.times.inspect}};
+// The unit's event details: its JSON and the claim it runs under. The intent is written
+// before the unit has a verdict, so it has none.
+nlohmann::json details_of(const UnitResult& r, std::int64_t claim, bool finished) {
+    nlohmann::json d = unit_json(r);
+    if (!finished) d["result"] = d["verdict"] = nullptr;
+    d["claim"] = claim;
     return d;
 }
 
@@ -189,8 +181,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     event.action = records::kActionUnit;
     event.unit = r.code;
     event.model = setup.model.name;
-    event.details = details_of(r);
-    event.details["claim"] = claim.claim;
+    event.details = details_of(r, claim.claim, false);
     const records::EventWritten intent = store.begin_event(event);
     if (!intent.ok()) {
         (void)store.finish_serial(r.serial.text, claim.claim, records::ClaimResult::Failed, "records");
@@ -239,9 +230,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     const records::Result result = pass                               ? records::Result::Ok
                                    : r.verdict == Verdict::NoDisplay ? records::Result::Refused
                                                                      : records::Result::Failed;
-    nlohmann::json details = details_of(r);
-    details["claim"] = claim.claim;
-    const records::Status ended = store.end_event(r.event_id, result, details);
+    const records::Status ended = store.end_event(r.event_id, result, details_of(r, claim.claim, true));
     const records::Status finished = store.finish_serial(
         r.serial.text, claim.claim, pass ? records::ClaimResult::Passed : records::ClaimResult::Failed,
         pass ? "" : verdict_text(r.verdict));

@@ -13,7 +13,7 @@ std::string records_target(const AppOptions& opts, const std::string& fallback);
 
 // What a session records of this run: station, operator, version, the bus kind, the model
 // file and its SHA-256.
-records::SessionInfo session_info(const AppOptions& opts, std::optional<std::string> model_file);
+records::SessionInfo session_info(const AppOptions& opts, std::string bus_kind, std::optional<std::string> model_file);
 
 // The target opened with the options' spool; a bad one is refused with the reason.
 records::StoreOpened open_store(const AppOptions& opts, const std::string& target);
@@ -21,4 +21,5 @@ records::StoreOpened open_store(const AppOptions& opts, const std::string& targe
 // Opens the target and starts this run's session. Nothing, with the one-line reason, when the
 // records cannot be used.
 std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::string& target,
+                                             const std::string& bus_kind,
                                              const std::optional<std::string>& model_file, std::string& why);

@@ -1,8 +1,7 @@
 // Opening the records for a run.
-#include "app/records_open.h"
+#include "cli/records_open.h"
 
-#include "app/bus_kinds.h"
-#include "app/sha256.h"
+#include "records/sha256.h"
 #include "platform/os/version.h"
 
 // The parser has taken IICADJ_RECORDS and the defaults of the spool, the station and the
@@ -11,12 +10,12 @@ std::string records_target(const AppOptions& opts, const std::string& fallback) 
     return opts.records.empty() ? fallback : opts.records;
 }
 
-records::SessionInfo session_info(const AppOptions& opts, std::optional<std::string> model_file) {
+records::SessionInfo session_info(const AppOptions& opts, std::string bus_kind, std::optional<std::string> model_file) {
     records::SessionInfo info;
     info.station = opts.station;
     info.operator_name = opts.operator_name;
     info.program_version = kIicadjVersion;
-    info.bus = bus_kind_for(opts).name;
+    info.bus = std::move(bus_kind);
     if (model_file) info.model_sha256 = file_sha256(*model_file);
     info.model_file = std::move(model_file);
     return info;
@@ -29,13 +28,14 @@ records::StoreOpened open_store(const AppOptions& opts, const std::string& targe
 }
 
 std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::string& target,
+                                             const std::string& bus_kind,
                                              const std::optional<std::string>& model_file, std::string& why) {
     records::StoreOpened opened = open_store(opts, target);
     if (!opened.store) {
         why = opened.error;
         return nullptr;
     }
-    if (const records::Status s = opened.store->start_session(session_info(opts, model_file)); !s.ok()) {
+    if (const records::Status s = opened.store->start_session(session_info(opts, bus_kind, model_file)); !s.ok()) {
         why = opened.store->shown_target() + ": " + s.error;
         return nullptr;
     }

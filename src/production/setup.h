@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "line/unit.h"
+#include "production/unit.h"
 
 namespace line {
 

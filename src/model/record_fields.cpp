@@ -1,4 +1,4 @@
-#include "cli/model_fields.h"
+#include "model/record_fields.h"
 
 #include <cstdio>
 #include <cstring>
