@@ -49,9 +49,36 @@ void line(std::string& out, const char* label, std::string_view value) {
 nlohmann::ordered_json counts_json(const ReportCounts& c) {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const auto& [reason, n] : c.failures) failures.push_back({{"reason", reason}, {"count", n}});
-    return {{"units", c.units},     {"passed", c.passed},
-            {"failed", c.failed},   {"reworks", c.reworks},
-            {"first_pass_yield", c.first_pass_yield()}, {"failures", failures}};
+    return {{"units", c.units},
+            {"passed", c.passed},
+            {"first_try_passes", c.first_pass},
+            {"rework_passes", c.rework_passes},
+            {"failed", c.failed},
+            {"tries", c.tries},
+            {"reworks", c.reworks},
+            {"first_pass_yield", c.first_pass_yield()},
+            {"failures", failures}};
+}
+
+nlohmann::ordered_json try_json(const UnitTry& t, bool failed) {
+    nlohmann::ordered_json j{{"time", t.time},
+                             {"station", t.station},
+                             {"operator", t.operator_name},
+                             {"model", t.model},
+                             {"code", t.code},
+                             {"serial", t.serial_text},
+                             {"serial_number", t.serial_number ? nlohmann::ordered_json(*t.serial_number)
+                                                               : nlohmann::ordered_json()}};
+    if (failed) {
+        j["reason"] = t.reason;
+        j["detail"] = t.detail.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(t.detail);
+    }
+    j["rework"] = t.rework;
+    return j;
+}
+
+nlohmann::ordered_json optional_json(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json();
 }
 
 }  // namespace
@@ -163,7 +190,25 @@ std::string format_session(const SessionView& view) {
 }
 
 nlohmann::ordered_json report_json(const Report& report) {
-    nlohmann::ordered_json out = counts_json(report.total);
+    nlohmann::ordered_json out{{"since", optional_json(report.since)},
+                               {"until", optional_json(report.until)},
+                               {"zone", zone_name(report.zone)},
+                               {"made", report.made}};
+    out.update(counts_json(report.total));
+    nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+    for (const UnitTry& t : report.failed_units) failed.push_back(try_json(t, true));
+    out["failed_units"] = std::move(failed);
+    nlohmann::ordered_json duplicates = nlohmann::ordered_json::array();
+    for (const Duplicate& d : report.duplicates) {
+        nlohmann::ordered_json j;
+        if (d.serial_text) j["serial"] = *d.serial_text;
+        if (d.serial_number) j["serial_number"] = *d.serial_number;
+        nlohmann::ordered_json passes = nlohmann::ordered_json::array();
+        for (const UnitTry& t : d.passes) passes.push_back(try_json(t, false));
+        j["passes"] = std::move(passes);
+        duplicates.push_back(std::move(j));
+    }
+    out["duplicates"] = std::move(duplicates);
     nlohmann::ordered_json groups = nlohmann::ordered_json::array();
     for (const ReportCounts& g : report.groups) {
         nlohmann::ordered_json j{{"key", g.key}};

@@ -101,6 +101,39 @@ inline records::NewEvent event(std::string action, std::optional<std::string> un
     return {std::move(action), std::move(unit), std::move(model), std::move(details)};
 }
 
+// One try of a unit as the production line writes it: the claim, the intent with the unit's
+// details, then (unless the try is cut off: no result) the outcome and the claim's result.
+struct UnitTryIn {
+    std::string serial;
+    std::optional<records::ClaimResult> result;
+    std::string reason;  // the verdict of a failed try
+    bool rework = false;
+    std::optional<std::uint32_t> number;
+    std::string code;    // the serial when empty
+    std::string model = "M";
+};
+
+inline records::Reservation unit_try(records::Store& store, const UnitTryIn& in) {
+    const std::string code = in.code.empty() ? in.serial : in.code;
+    const records::Reservation r =
+        store.reserve_serial({.serial = in.serial, .unit = code, .model = in.model, .rework = in.rework});
+    if (r.outcome != records::Reservation::Outcome::Reserved) return r;
+    nlohmann::json details{{"code", code},
+                           {"serial", in.number ? nlohmann::json(*in.number) : nlohmann::json()},
+                           {"serial_text", in.serial},
+                           {"rework", r.rework || in.rework},
+                           {"claim", r.claim}};
+    const records::EventWritten intent = store.begin_event({records::kActionUnit, code, in.model, details});
+    EXPECT_TRUE(intent.ok()) << intent.error;
+    if (!in.result) return r;
+    const bool passed = *in.result == records::ClaimResult::Passed;
+    details["verdict"] = passed ? "pass" : in.reason;
+    if (!passed) details["reason"] = in.reason + ": the long story";
+    EXPECT_TRUE(store.end_event(intent.id, passed ? records::Result::Ok : records::Result::Failed, details).ok());
+    EXPECT_TRUE(store.finish_serial(in.serial, r.claim, *in.result, passed ? "" : in.reason).ok());
+    return r;
+}
+
 // Runs body in a child process and gives its wait status; the child ends with 0 when body
 // says true, 1 otherwise, and never returns into the test.
 inline int in_child(const std::function<bool()>& body) {

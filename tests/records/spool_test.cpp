@@ -101,14 +101,19 @@ TEST_F(SpoolTest, AStationStartedWithoutItsServerSendsAtItsNextStart) {
         EXPECT_EQ(r.outcome, Reservation::Outcome::Offline) << "no serial without the server";
         const Reservation own = opened.store->reserve_serial({.serial = "OFF-1", .offline_block = true});
         EXPECT_EQ(own.outcome, Reservation::Outcome::Reserved) << own.reason;
+        const EventWritten intent = opened.store->begin_event(
+            event(kActionUnit, "OFF-1", "M", {{"serial_text", "OFF-1"}, {"claim", own.claim}}));
+        EXPECT_TRUE(opened.store->end_event(intent.id, Result::Ok, {{"verdict", "pass"}}).ok());
         EXPECT_TRUE(opened.store->finish_serial("OFF-1", own.claim, ClaimResult::Passed).ok());
-        EXPECT_EQ(opened.store->state().waiting, 6);
+        EXPECT_EQ(opened.store->state().waiting, 8);
     }
     start_server();
     auto opened = target_.open();
     ASSERT_TRUE(opened.store) << opened.error;
     EXPECT_EQ(opened.store->state().waiting, 0);
-    EXPECT_EQ(units_on_server(), numbered(1, 4));
+    std::vector<std::string> units = numbered(1, 4);
+    units.push_back("OFF-1");
+    EXPECT_EQ(units_on_server(), units);
     const auto report = opened.store->report({});
     ASSERT_TRUE(report.value) << report.error;
     EXPECT_EQ(report.value->total.passed, 1) << "the offline serial arrived with its result";

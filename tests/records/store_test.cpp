@@ -220,7 +220,7 @@ TEST_P(StoreTest, TheReportCountsUnitsPassesReworksAndFailuresByGroup) {
     struct Unit {
         const char* station;
         const char* serial;
-        ClaimResult result;
+        std::optional<ClaimResult> result;
         const char* reason;
         bool rework;
     };
@@ -231,48 +231,106 @@ TEST_P(StoreTest, TheReportCountsUnitsPassesReworksAndFailuresByGroup) {
         {"line-2", "S3", ClaimResult::Failed, "no answer", false},
         {"line-2", "S4", ClaimResult::Failed, "verify", false},
         {"line-2", "S1", ClaimResult::Passed, "", true},   // a rework of a passed unit
+        {"line-2", "S5", std::nullopt, "", false},         // cut off: intent without outcome
     };
     {
         auto old = open_store({.now = SteppedTimes{day(2026, 1, 1)}});
         ASSERT_TRUE(old->start_session(bench_session("line-9")).ok());
-        const Reservation r = old->reserve_serial({.serial = "OLD", .model = "M"});
-        old->finish_serial("OLD", r.claim, ClaimResult::Passed);
+        unit_try(*old, {.serial = "OLD", .result = ClaimResult::Passed});
     }
+    const auto clock = std::make_shared<SteppedTimes>(SteppedTimes{day(2026, 2, 2)});
     for (const Unit& u : units) {
-        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2)}});
+        auto store = open_store({.now = [clock] { return (*clock)(); }});
         ASSERT_TRUE(store->start_session(bench_session(u.station)).ok());
-        const Reservation r = store->reserve_serial({.serial = u.serial, .model = "M", .rework = u.rework});
+        const Reservation r =
+            unit_try(*store, {.serial = u.serial, .result = u.result, .reason = u.reason, .rework = u.rework});
         ASSERT_EQ(r.outcome, Reservation::Outcome::Reserved) << u.serial << ": " << r.reason;
-        ASSERT_TRUE(store->finish_serial(u.serial, r.claim, u.result, u.reason).ok());
     }
     auto store = open_store();
-    const auto by_station = store->report({.since = "2026-02-01", .by = ReportBy::Station});
+    const auto by_station = store->report({.since = "2026-02-01", .by = ReportBy::Station, .zone = Zone::Utc});
     ASSERT_TRUE(by_station.value) << by_station.error;
     const ReportCounts& t = by_station.value->total;
-    EXPECT_EQ(t.units, 4);
-    EXPECT_EQ(t.passed, 3);
-    EXPECT_EQ(t.failed, 3);
+    EXPECT_EQ(t.units, 5);
+    EXPECT_EQ(t.first_pass, 1) << "S1";
+    EXPECT_EQ(t.rework_passes, 1) << "S2; the rework of S1 passes no new unit";
+    EXPECT_EQ(t.passed, 2);
+    EXPECT_EQ(t.failed, 3) << "S3, S4 and the cut-off S5";
+    EXPECT_EQ(t.tries, 7);
     EXPECT_EQ(t.reworks, 2);
-    EXPECT_DOUBLE_EQ(t.first_pass_yield(), 0.25);
+    EXPECT_DOUBLE_EQ(t.first_pass_yield(), 0.2);
     using Failures = std::vector<std::pair<std::string, std::int64_t>>;
-    EXPECT_EQ(t.failures, (Failures{{"verify", 2}, {"no answer", 1}}));
+    EXPECT_EQ(t.failures, (Failures{{"verify", 2}, {"cut off", 1}, {"no answer", 1}}));
     ASSERT_EQ(by_station.value->groups.size(), 2u);
-    EXPECT_EQ(by_station.value->groups[0].key, "line-1");
-    EXPECT_EQ(by_station.value->groups[0].units, 2);
-    EXPECT_EQ(by_station.value->groups[0].reworks, 1);
-    EXPECT_EQ(by_station.value->groups[1].key, "line-2");
-    EXPECT_EQ(by_station.value->groups[1].failures, (Failures{{"no answer", 1}, {"verify", 1}}));
+    const ReportCounts& line1 = by_station.value->groups[0];
+    const ReportCounts& line2 = by_station.value->groups[1];
+    EXPECT_EQ(line1.key, "line-1");
+    EXPECT_EQ(line1.units, 2);
+    EXPECT_EQ(line1.reworks, 1);
+    EXPECT_EQ(line2.key, "line-2");
+    EXPECT_EQ(line2.units, 4) << "S1 is first seen here, as a rework";
+    EXPECT_EQ(line2.rework_passes, 1);
+    EXPECT_EQ(line2.failures, (Failures{{"cut off", 1}, {"no answer", 1}, {"verify", 1}}));
+    for (const ReportCounts& c : {t, line1, line2}) {
+        EXPECT_EQ(c.first_pass + c.rework_passes + c.failed, c.units) << c.key;
+        for (const std::int64_t column : {c.passed, c.failed, c.first_pass, c.rework_passes})
+            EXPECT_LE(column, c.units) << c.key;
+    }
 
-    const auto by_day = store->report({.by = ReportBy::Day});
+    const std::vector<UnitTry>& failed = by_station.value->failed_units;
+    ASSERT_EQ(failed.size(), 4u);
+    EXPECT_EQ(failed[0].serial_text, "S2");
+    EXPECT_EQ(failed[0].station, "line-1");
+    EXPECT_EQ(failed[0].operator_name, "ada");
+    EXPECT_EQ(failed[0].code, "S2");
+    EXPECT_EQ(failed[0].reason, "verify");
+    EXPECT_EQ(failed[0].detail, "verify: the long story");
+    EXPECT_EQ(failed[3].serial_text, "S5");
+    EXPECT_EQ(failed[3].reason, kCutOff);
+    EXPECT_NE(failed[3].detail, "");
+    EXPECT_TRUE(by_station.value->duplicates.empty()) << "a rework is the same unit";
+
+    const auto by_day = store->report({.by = ReportBy::Day, .zone = Zone::Utc});
     ASSERT_TRUE(by_day.value) << by_day.error;
     ASSERT_EQ(by_day.value->groups.size(), 2u);
     EXPECT_EQ(by_day.value->groups[0].key, "2026-01-01");
-    EXPECT_EQ(by_day.value->total.units, 5);
-    const auto by_hour = store->report({.since = "2026-02-01", .by = ReportBy::Hour});
+    EXPECT_EQ(by_day.value->total.units, 6);
+    const auto by_hour = store->report({.since = "2026-02-01", .by = ReportBy::Hour, .zone = Zone::Utc});
     ASSERT_TRUE(by_hour.value);
     ASSERT_EQ(by_hour.value->groups.size(), 1u);
     EXPECT_EQ(by_hour.value->groups[0].key, "2026-02-02T08:00");
+    const auto until = store->report({.until = "2026-01-31", .zone = Zone::Utc});
+    ASSERT_TRUE(until.value);
+    EXPECT_EQ(until.value->total.units, 1);
     EXPECT_FALSE(store->report({.since = "02/02/2026"}).value);
+}
+
+// Two serials passed on two monitors each: one text scanned on two codes, and one number under
+// two texts that a PC reads alike.
+TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
+    {
+        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2)}});
+        ASSERT_TRUE(store->start_session(bench_session("line-1")).ok());
+        unit_try(*store, {.serial = "1000 003", .result = ClaimResult::Passed, .number = 1000003});
+        unit_try(*store, {.serial = "01000003", .result = ClaimResult::Passed, .number = 1000003});
+        unit_try(*store, {.serial = "A7", .result = ClaimResult::Passed, .number = 7, .code = "L-A7-1"});
+        unit_try(*store, {.serial = "A7", .result = ClaimResult::Passed, .rework = true, .number = 7, .code = "L-A7-2"});
+        unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .number = 8});
+        unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .rework = true, .number = 8});
+    }
+    auto store = open_store();
+    const auto report = store->report({.zone = Zone::Utc});
+    ASSERT_TRUE(report.value) << report.error;
+    const std::vector<Duplicate>& d = report.value->duplicates;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].serial_text, std::optional<std::string>("A7"));
+    ASSERT_EQ(d[0].passes.size(), 2u);
+    EXPECT_EQ(d[0].passes[1].code, "L-A7-2");
+    EXPECT_EQ(d[1].serial_number, std::optional<std::int64_t>(1000003));
+    ASSERT_EQ(d[1].passes.size(), 2u);
+    EXPECT_EQ(d[1].passes[0].serial_text, "1000 003");
+    EXPECT_EQ(d[1].passes[1].serial_text, "01000003");
+    EXPECT_TRUE(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->duplicates.empty())
+        << "none of the passes lies in the period";
 }
 
 // Two processes claim each serial at the same moment: exactly one of them gets it.
@@ -293,7 +351,7 @@ TEST_P(StoreTest, OfTwoStationsReservingOneSerialAtOnceExactlyOneWins) {
             if (::read(pipe_fds[0], &go, 1) != 1) ::_exit(3);  // both start together
             int won = 0;
             for (int s = 0; s < kSerials; ++s) {
-                const Reservation r = opened.store->reserve_serial({.serial = "R" + std::to_string(s)});
+                const Reservation r = unit_try(*opened.store, {.serial = "R" + std::to_string(s), .result = ClaimResult::Passed});
                 if (r.outcome == Reservation::Outcome::Reserved) ++won;
                 else if (r.outcome != Reservation::Outcome::Taken) ::_exit(4);
             }
