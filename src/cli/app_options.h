@@ -27,7 +27,8 @@ enum CommandOption : unsigned {
     kOptModel = 1u << 18,          // --model NAME (records list)
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
-    kLastCommandOption = kOptCsv,
+    kOptUtc = 1u << 21,            // --utc
+    kLastCommandOption = kOptUtc,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -78,6 +79,7 @@ struct AppOptions {
     std::string offline_serials;            // --offline-serials FROM-TO
     bool rework = false;                    // --rework
     std::string since, until;               // --since, --until: records list and report
+    bool utc = false;                       // --utc: times without a zone, and the report's hours, in UTC
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list

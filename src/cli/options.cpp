@@ -77,6 +77,7 @@ enum OptionId : int {
     kModel,
     kUntil,
     kCsv,
+    kUtc,
 };
 
 struct OptionEntry {
@@ -88,7 +89,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 41> kOptions{{
+constexpr std::array<OptionEntry, 42> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
@@ -118,7 +119,7 @@ constexpr std::array<OptionEntry, 41> kOptions{{
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
     {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
-    {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
+    {"made", 0, "YYYY-Www", "set-edid, unit, line: ISO week made (2026-W03)", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
     {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
@@ -126,12 +127,13 @@ constexpr std::array<OptionEntry, 41> kOptions{{
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
     {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
-    {"since", 0, "DATE", "records: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"since", 0, "TIME", "records: from TIME (2027-01-04, 2027-01-04 06:50)", kSince, true},
     {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
-    {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
+    {"until", 0, "TIME", "records: to the end of the day, minute... TIME", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
+    {"utc", 0, nullptr, "records: times and report hours in UTC", kUtc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -157,6 +159,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kModel: return kOptModel;
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
+        case kUtc: return kOptUtc;
         default: return 0;
     }
 }
@@ -278,6 +281,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kModel: opts.model = v; break;
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
+        case kUtc: opts.utc = true; break;
         case kHelp:
         case kVersion: break;
     }

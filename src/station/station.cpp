@@ -89,7 +89,10 @@ std::string records_state(records::Store& store) {
 void refresh_counts(records::Store& store, StationView& view) {
     view.records = records_state(store);
     const std::string today = records::now_utc().substr(0, 10);
-    const records::Read<records::Report> report = store.report({.since = today, .by = records::ReportBy::None});
+    records::ReportQuery query;
+    query.since = today;
+    query.zone = records::Zone::Utc;
+    const records::Read<records::Report> report = store.report(query);
     if (!report.value) {
         view.today_units = -1;
         return;

@@ -126,7 +126,7 @@ protected:
     }
     std::vector<std::string> unit_args(const std::string& target, const std::string& station, const std::string& code) {
         return {"--simulate", "--monitor-state", (dir_ / (station + ".state")).string(), "--records", target,
-                "--records-spool", (dir_ / "spool.db").string(), "--station", station, "--made", "2024-07",
+                "--records-spool", (dir_ / "spool.db").string(), "--station", station, "--made", "2024-W07",
                 "unit", kModel, code};
     }
     ScratchDir dir_{"iicadj-line-e2e"};
@@ -276,17 +276,17 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserWithTheRecordsTable) {
 }
 
 TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
-    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station bench --made 2024-07 line " + kModel;
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station bench --made 2024-W07 line " + kModel;
     TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
     ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
     t.text("SN100");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("serial SN100, made 2024-07"));
+    ASSERT_TRUE(t.wait_for("serial SN100, made 2024-W07"));
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
     t.text("SN101");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("serial SN101, made 2024-07"));
+    ASSERT_TRUE(t.wait_for("serial SN101, made 2024-W07"));
     ASSERT_TRUE(t.wait_for("2 units, first-pass yield 100.0%"));
     t.text("NODIGITS");
     t.keys({"Enter"});

@@ -29,7 +29,7 @@ TEST_F(Station, AScanPassesInLargeGreenAndIsListedAndCounted) {
     shift({"SN77\r"});
     EXPECT_EQ(cell_at(kVerdictX, kVerdictRow).ch, 0xDB) << screen_dump();
     EXPECT_TRUE(verdict_in(pc::kLightGreen));
-    EXPECT_NE(row_text(kReasonRow).find("serial SN77, made 2024-07"), std::string::npos) << screen_dump();
+    EXPECT_NE(row_text(kReasonRow).find("serial SN77, made 2024-W07"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(kFirstListRow).find("PASS SN77"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(kTodayRow).find("1 units, first-pass yield 100.0%"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(5).find("CRT15S.SFD"), std::string::npos);
