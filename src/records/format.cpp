@@ -119,6 +119,8 @@ nlohmann::json event_json(const EventRow& e) {
             {"result", result_text(e.result)}, {"details", e.details}};
 }
 
+std::string visible_text(std::string_view text) { return visible(text); }
+
 std::string csv_field(std::string_view text) {
     // A spreadsheet runs a cell that starts with one of these as a formula: the quote keeps it text.
     const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;

@@ -15,6 +15,8 @@ namespace records {
 
 nlohmann::json event_json(const EventRow& event);
 std::string csv_field(std::string_view text);
+// Free text for a terminal: control characters as C escapes, bytes that are not UTF-8 as U+FFFD.
+std::string visible_text(std::string_view text);
 
 // A listing written as its events come, so a long one needs no more memory than a short one.
 // The table is for a person: one line an event, its time, station, operator, unit, model,

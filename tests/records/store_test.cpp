@@ -135,6 +135,38 @@ TEST_P(StoreTest, FiltersNarrowTheListing) {
     EXPECT_NE(bad.error.find("yesterday"), std::string::npos);
 }
 
+// A listing longer than a page, its events in two sessions all stamped in one millisecond:
+// each is given once, in order, and a reader that stops is given no more.
+TEST_P(StoreTest, AListingReadInPagesGivesEveryEventOnceInOrder) {
+    constexpr int kPerSession = 1100;
+    {
+        const auto same_time = [] { return std::string("2026-04-01T08:00:00.000Z"); };
+        auto a = open_store({.now = same_time});
+        auto b = open_store({.now = same_time});
+        ASSERT_TRUE(a->start_session(bench_session("a")).ok());
+        ASSERT_TRUE(b->start_session(bench_session("b")).ok());
+        for (int i = 0; i < kPerSession; ++i) {
+            ASSERT_TRUE(a->append_event(event(kActionAdjust, "A" + std::to_string(i)), Result::Ok).ok());
+            ASSERT_TRUE(b->append_event(event(kActionAdjust, "B" + std::to_string(i)), Result::Ok).ok());
+        }
+    }
+    auto store = open_store();
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    ASSERT_TRUE(store->each_event({}, [&seen](const EventRow& e) {
+                         seen.emplace_back(e.session, e.seq);
+                         return true;
+                     }).ok());
+    ASSERT_EQ(seen.size(), 2u * kPerSession);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    std::size_t given = 0;
+    ASSERT_TRUE(store->each_event({.station = "b"}, [&given](const EventRow& e) {
+                         EXPECT_EQ(e.station, "b");
+                         return ++given < 1050;
+                     }).ok());
+    EXPECT_EQ(given, 1050u);
+}
+
 TEST_P(StoreTest, HostileTextIsStoredAndReadBackAsItWas) {
     using namespace std::string_literals;
     const std::vector<std::string> texts = {
