@@ -82,6 +82,9 @@ public:
         if (!t.passed) ++failures_[t.unit.reason];
     }
 
+    // The period of a column is over (its hour or day has passed): its units need no more telling apart.
+    void seal() { std::unordered_map<std::string, bool>().swap(passed_); }
+
     ReportCounts counts(std::string key) const {
         ReportCounts c = counts_;
         c.key = std::move(key);
@@ -206,12 +209,21 @@ Read<Report> Store::report(const ReportQuery& query) {
     std::map<std::string, Tally> groups;
     std::map<std::string, Tally> hours;
     TimeKeys times(query.zone);
+    const bool by_time = query.by == ReportBy::Hour || query.by == ReportBy::Day;
+    std::string last_group, last_hour;
+    // Rows come in time order: an hour's or a day's column is done when the next one begins.
+    const auto into = [](std::map<std::string, Tally>& columns, std::string key, std::string& last, bool in_order) {
+        if (in_order && key != last && !last.empty()) columns[last].seal();
+        Tally& t = columns[key];
+        last = std::move(key);
+        return &t;
+    };
     const PagedQuery paged{kTrySelect, period.where, period.params, {"time", "session", "seq"}, {kTime, kSession, kSeq}};
     error = each_row(*db, paged, [&](const SqlRow& row) {
         const Try t = try_of(row);
         total.add(t);
-        if (query.by != ReportBy::None) groups[group_of(t, query.by, times)].add(t);
-        if (query.over_time) hours[times.key(t.unit.time, ReportBy::Hour)].add(t);
+        if (query.by != ReportBy::None) into(groups, group_of(t, query.by, times), last_group, by_time)->add(t);
+        if (query.over_time) into(hours, times.key(t.unit.time, ReportBy::Hour), last_hour, true)->add(t);
         if (!t.passed) report.failed_units.push_back(t.unit);
         return true;
     });
