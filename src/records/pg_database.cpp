@@ -104,7 +104,12 @@ public:
     }
 
     bool table_exists(std::string_view name) override {
-        const SqlResult r = exec("SELECT to_regclass($1) IS NOT NULL", {std::string(name)});
+        // Read from the catalogue as a query, not through to_regclass: that answers from the
+        // session's cache, which a table another session made a moment ago may not be in yet.
+        const SqlResult r = exec(
+            "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE c.relname = $1 AND n.nspname = ANY (current_schemas(false)))",
+            {std::string(name)});
         return r.ok && !r.rows.empty() && r.rows[0][0] == std::optional<std::string>("t");
     }
 

@@ -108,6 +108,41 @@ TEST(SchemaMigration, AVersionOneServerGetsTypedColumnsAndKeepsEveryRow) {
     EXPECT_EQ(one(db, "SELECT reason || '/' || detail FROM units WHERE NOT rework"), "verify failed/verify failed: 2 bytes");
 }
 
+// Stations started together on a new server: one makes the tables, the others wait for it
+// and find them made, none runs a step of the schema twice.
+TEST(SchemaMigration, StationsStartingTogetherOnANewServerAllGetTheSchema) {
+    Target target(BackendKind::Postgres);
+    constexpr int kStations = 8;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStations; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c = 0;
+            if (::read(go[0], &c, 1) != 1) ::_exit(3);
+            StoreOptions options;
+            options.spool_path = (target.dir() / ("spool" + std::to_string(i) + ".db")).string();
+            const StoreOpened opened = Store::open(target.target(), options);
+            ::_exit(opened.store && opened.store->state().online ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    const std::string all(kStations, 'g');
+    ASSERT_EQ(::write(go[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    ::close(go[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(exited_ok(status)) << status;
+    }
+    DatabaseOpened raw = open_backend(target.target());
+    ASSERT_TRUE(raw.db) << raw.error;
+    EXPECT_EQ(one(*raw.db, "SELECT max(version) FROM schema_version"), std::to_string(kSchemaVersion));
+}
+
 class UnitsViewTest : public ::testing::TestWithParam<BackendKind> {
 protected:
     Target target_{GetParam()};
