@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <functional>
 #include <numeric>
 #include <set>
@@ -54,6 +57,26 @@ struct SteppedTimes {
 inline std::chrono::system_clock::time_point day(int y, unsigned m, unsigned d, int hour = 8) {
     return std::chrono::sys_days{std::chrono::year{y} / m / d} + std::chrono::hours(hour);
 }
+
+// The process's zone for one case: TZ set, then put back as it was.
+class InZone {
+public:
+    explicit InZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~InZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    InZone(const InZone&) = delete;
+    InZone& operator=(const InZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 class Target {
 public:

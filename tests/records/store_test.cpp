@@ -336,6 +336,32 @@ TEST_P(StoreTest, TheReportCountsUnitsPassesReworksAndFailuresByGroup) {
     EXPECT_FALSE(store->report({.since = "02/02/2026"}).value);
 }
 
+// Hours and days are the local zone's, and a period without a zone is local time too.
+TEST_P(StoreTest, TheReportGroupsByLocalTimeUnlessAskedForUtc) {
+    const InZone kolkata("Asia/Kolkata");  // UTC+05:30 all year
+    {
+        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2, 18)}});  // 23:30 local
+        ASSERT_TRUE(store->start_session(bench_session()).ok());
+        for (const char* serial : {"K1", "K2"}) unit_try(*store, {.serial = serial, .result = ClaimResult::Passed});
+    }
+    auto store = open_store();
+    const auto local = store->report({.by = ReportBy::Day});
+    ASSERT_TRUE(local.value) << local.error;
+    ASSERT_EQ(local.value->groups.size(), 1u);
+    EXPECT_EQ(local.value->groups[0].key, "2026-02-02");
+    const auto hours = store->report({.by = ReportBy::Hour});
+    ASSERT_TRUE(hours.value);
+    EXPECT_EQ(hours.value->groups[0].key, "2026-02-02T23:00");
+    const auto utc = store->report({.by = ReportBy::Hour, .zone = Zone::Utc});
+    ASSERT_TRUE(utc.value);
+    EXPECT_EQ(utc.value->groups[0].key, "2026-02-02T18:00");
+    EXPECT_EQ(store->report({.since = "2026-02-03"}).value->total.units, 0) << "local midnight is 18:30 UTC";
+    EXPECT_EQ(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->total.units, 0);
+    EXPECT_EQ(store->report({.since = "2026-02-02 23:00"}).value->total.units, 2);
+    EXPECT_EQ(store->report({.since = "2026-02-02 23:00"}).value->since,
+              std::optional<std::string>("2026-02-02T17:30:00.000Z"));
+}
+
 // Two serials passed on two monitors each: one text scanned on two codes, and one number under
 // two texts that a PC reads alike.
 TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {

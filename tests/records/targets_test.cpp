@@ -116,26 +116,6 @@ TEST(RecordsText, OrdinaryTextIsStoredAsItIsAndTheRestRoundTrips) {
     }
 }
 
-// The process's zone for one case: TZ set, then put back as it was.
-class InZone {
-public:
-    explicit InZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~InZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-    InZone(const InZone&) = delete;
-    InZone& operator=(const InZone&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST(RecordsText, DateAndTimeBoundsInTheFormsPeopleAndSqlToolsWrite) {
     const struct {
         const char* tz;
