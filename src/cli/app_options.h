@@ -13,7 +13,7 @@ enum CommandOption : unsigned {
     kOptForce = 1u << 4,   // --force
     kOptSerial = 1u << 5,  // --serial N
     kOptSerialText = 1u << 6,  // --serial-text S
-    kOptMade = 1u << 7,        // --made YYYY-WW
+    kOptMade = 1u << 7,        // --made YYYY-Www
     kOptModelYear = 1u << 8,   // --model-year YYYY
     kOptName = 1u << 9,        // --name S
     kOptProduct = 1u << 10,    // --product N
@@ -72,7 +72,7 @@ struct AppOptions {
     std::string edid_model_year;            // --model-year
     std::string edid_name;                  // --name
     std::string edid_product;               // --product
-    std::string made;                       // --made YYYY-WW: set-edid, and the line's week of manufacture
+    std::string made;                       // --made YYYY-Www: set-edid, and the line's week of manufacture
     // The production line (unit, line) and its report.
     std::string serial_slice;               // --serial-slice FROM-TO
     std::string serial_number;              // --serial-number none|digits

@@ -200,7 +200,6 @@ int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, Comma
 
 namespace {
 
-// "YYYY-WW" into week and year.
 constexpr long kMaxSerial = 0xFFFFFFFFL;
 
 // The changes the options ask for, or false with the reason.
