@@ -3,7 +3,8 @@
 # file of 10^4, 10^5 and 10^6 events, and of `records report --html` over the largest: each
 # event a unit's try of a production line, one in twenty failed, one in a hundred cut off.
 # The files are made with sqlite3 straight into the program's tables (the program made them).
-# SIZES overrides the sizes; the figures come from GNU time's maximum resident set size.
+# SIZES overrides the sizes; the figures come from GNU time's maximum resident set size, and
+# the time to the first row from a reader that stops after it.
 set -euo pipefail
 bin=${1:-build/iicadj}
 sizes=${SIZES:-"10000 100000 1000000"}
@@ -48,6 +49,10 @@ for n in $sizes; do
     measure "records list" --records "r$n.db" records list
     measure "records list --csv" --records "r$n.db" records list --csv
     measure "records list --json" --records "r$n.db" records list --json
+    start=$(date +%s%N)
+    "$bin" --records "r$n.db" records list --csv | head -2 >/dev/null
+    printf '%-34s %8d events  %7.3f s to the first row\n' "records list --csv | head -2" "$n" \
+        "$(echo "($(date +%s%N) - $start) / 1000000000" | bc -l)"
     last=$n
 done
 n=$last

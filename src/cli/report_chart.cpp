@@ -8,10 +8,10 @@
 namespace {
 
 constexpr int kWidth = 720, kHeight = 300;
-constexpr int kLeft = 64, kRight = 656, kTop = 24, kBottom = 226;
+constexpr int kLeft = 70, kRight = 646, kTop = 24, kBottom = 226;
 constexpr int kUnitSteps = 5;      // at most this many steps up the units' scale
 constexpr int kYieldSteps = 4;     // 0, 25, 50, 75, 100 %
-constexpr std::size_t kMostLabels = 12;  // hour labels on the axis; more would overlap
+constexpr std::size_t kMostLabels = 8;  // hour labels on the axis; more would overlap
 constexpr double kBarShare = 0.7;  // of an hour's width
 
 std::string num(double v) {
@@ -48,11 +48,11 @@ std::string axes(long long top, long long step, const std::string& zone) {
     for (long long v = 0; v <= top; v += step) {
         const double y = kBottom - plot_h * static_cast<double>(v) / static_cast<double>(top);
         svg += line(kLeft, y, kRight, y, v == 0 ? "axis" : "grid");
-        svg += text_at(kLeft - 6, y + 4, "end", std::to_string(v), "tick units-tick");
+        svg += text_at(kLeft - 6, y + 5, "end", std::to_string(v), "tick units-tick");
     }
     for (int t = 0; t <= kYieldSteps; ++t) {
         const double y = kBottom - plot_h * t / kYieldSteps;
-        svg += text_at(kRight + 6, y + 4, "start", std::to_string(t * 100 / kYieldSteps) + "%", "tick yield-tick");
+        svg += text_at(kRight + 6, y + 5, "start", std::to_string(t * 100 / kYieldSteps) + "%", "tick yield-tick");
     }
     svg += line(kLeft, kTop, kLeft, kBottom, "axis");
     svg += line(kRight, kTop, kRight, kBottom, "axis yield-axis");
@@ -61,7 +61,7 @@ std::string axes(long long top, long long step, const std::string& zone) {
            ") rotate(-90)\">Units per hour</text>\n";
     svg += "<text class=\"axis-title yield-title\" text-anchor=\"middle\" transform=\"translate(" +
            std::to_string(kWidth - 12) + " " + num(mid) + ") rotate(90)\">First-pass yield</text>\n";
-    svg += text_at((kLeft + kRight) / 2.0, kBottom + 40, "middle", "Hour (" + html_escape(zone) + ")", "axis-title");
+    svg += text_at((kLeft + kRight) / 2.0, kBottom + 46, "middle", "Hour (" + html_escape(zone) + ")", "axis-title");
     return svg;
 }
 
@@ -112,7 +112,7 @@ std::string report_chart(const std::vector<records::ReportCounts>& hours, const 
                 ": first-pass yield " + percent(h.first_pass_yield()) + " of " + std::to_string(h.units) +
                 " units</title></circle>\n";
         const bool new_day = i == 0 || hours[i - 1].key.substr(0, 10) != h.key.substr(0, 10);
-        if (i % label_every == 0) svg += text_at(cx, kBottom + 16, "middle", hour_label(h.key, new_day), "tick");
+        if (i % label_every == 0) svg += text_at(cx, kBottom + 20, "middle", hour_label(h.key, new_day), "tick");
     }
     // The yield is drawn last, with a light edge, so no bar hides it.
     if (!yield_points.empty()) {

@@ -25,12 +25,13 @@ constexpr const char* kStyle =
     "th,td{border:1px solid #888;padding:.25em .5em;text-align:right;vertical-align:top}"
     "th[scope=row],td.text,th.text{text-align:left}td.text{overflow-wrap:anywhere;min-width:8em}thead th{background:#ddd}"
     "tr.total th,tr.total td{font-weight:bold;border-top:2px solid #000}"
-    "#chart{width:100%;max-width:720px;height:auto;font-size:11px}"
-    ".axis{stroke:#000}.grid{stroke:#ccc}.axis-title{font-size:12px;font-weight:bold}"
+    "#chart{width:100%;max-width:720px;height:auto;font-size:14px}"
+    ".axis{stroke:#000}.grid{stroke:#ccc}.axis-title{font-size:15px;font-weight:bold}"
+    ".legend span{white-space:nowrap;margin-right:.8em}"
     ".first{fill:#2f5f9e}.rework{fill:#8db1dc}.failed{fill:#d9822b}"
     ".yield{fill:none;stroke:#0b6b0b;stroke-width:3}.yield-halo{fill:none;stroke:#fff;stroke-width:7}"
     ".yield-point{fill:#0b6b0b;stroke:#fff;stroke-width:1.5}.yield-title{fill:#0b6b0b}"
-    ".key{display:inline-block;width:.9em;height:.9em;vertical-align:middle;margin:0 .2em 0 .6em}"
+    ".key{display:inline-block;width:.9em;height:.9em;vertical-align:middle;margin-right:.3em}"
     "@media print{body{margin:0}thead th{background:none}.scroll{overflow:visible}}";
 
 std::string figure(const char* id, const char* title, const std::string& value) {
@@ -43,6 +44,10 @@ std::string figures(const records::ReportCounts& t) {
            figure("fig-first", "First-try passes", std::to_string(t.first_pass)) +
            figure("fig-rework", "Rework passes", std::to_string(t.rework_passes)) +
            figure("fig-failed", "Failed", std::to_string(t.failed)) + "</dl>\n";
+}
+
+std::string legend(const char* colour, const char* what) {
+    return std::string("<span><i class=\"key\" style=\"background:") + colour + "\"></i>" + what + "</span>";
 }
 
 std::string text_heads(std::initializer_list<const char*> titles) {
@@ -174,10 +179,9 @@ std::string report_page(const records::Report& report, records::ReportBy by, con
     page += "</style>\n</head>\n<body>\n<h1>Production report</h1>\n<p id=\"period\">" + period + "</p>\n";
     page += "<p>Records: " + html_escape(shown_target) + "</p>\n";
     page += figures(report.total);
-    page += "<h2>Units by hour</h2>\n<p><span class=\"key first\" style=\"background:#2f5f9e\"></span>first-try "
-            "passes<span class=\"key\" style=\"background:#8db1dc\"></span>rework passes<span class=\"key\" "
-            "style=\"background:#d9822b\"></span>failed<span class=\"key\" style=\"background:#0b6b0b\"></span>"
-            "first-pass yield (right scale)</p>\n";
+    page += "<h2>Units by hour</h2>\n<p class=\"legend\">" + legend("#2f5f9e", "first-try passes") +
+            legend("#8db1dc", "rework passes") + legend("#d9822b", "failed") +
+            legend("#0b6b0b", "first-pass yield (right scale)") + "</p>\n";
     page += report_chart(report.over_time, records::zone_name(report.zone));
     page += "<h2>Units" + std::string(by == records::ReportBy::None ? "" : " by " + std::string(group_title(by))) +
             "</h2>\n";

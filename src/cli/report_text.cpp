@@ -20,7 +20,12 @@ std::string try_line(const records::UnitTry& t, records::Zone zone, bool failed)
     std::string out = "  " + shown_time(t.time, zone) + "  " + records::visible_text(t.station) + "  " +
                       records::visible_text(t.operator_name) + "  " + records::visible_text(t.code) + "  serial " +
                       records::visible_text(t.serial_text);
-    if (failed) out += "  " + records::visible_text(t.reason) + (t.detail.empty() ? "" : ": " + records::visible_text(t.detail));
+    if (failed) {
+        // A detail usually starts with its reason ("verify failed: 2 bytes ..."): said once.
+        const bool repeats = !t.detail.empty() && t.detail.starts_with(t.reason);
+        out += "  " + records::visible_text(repeats ? t.detail : t.reason) +
+               (t.detail.empty() || repeats ? "" : ": " + records::visible_text(t.detail));
+    }
     return out + "\n";
 }
 
