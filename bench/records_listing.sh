@@ -50,7 +50,7 @@ for n in $sizes; do
     measure "records list --csv" --records "r$n.db" records list --csv
     measure "records list --json" --records "r$n.db" records list --json
     start=$(date +%s%N)
-    "$bin" --records "r$n.db" records list --csv | head -2 >/dev/null
+    { "$bin" --records "r$n.db" records list --csv || true; } | head -2 >/dev/null
     printf '%-34s %8d events  %7.3f s to the first row\n' "records list --csv | head -2" "$n" \
         "$(echo "($(date +%s%N) - $start) / 1000000000" | bc -l)"
     last=$n
