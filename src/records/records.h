@@ -133,6 +133,7 @@ struct ReportQuery {
     ReportBy by = ReportBy::None;
     Zone zone = Zone::Local;  // hours and days are this zone's; times without a zone are read in it
     bool over_time = false;   // also count by hour, for a chart
+    bool lists = true;        // the failed units and the duplicates too, not the counts only
 };
 
 // A unit is one monitor: a serial's first try, or a serial first seen in the period (or the

@@ -224,14 +224,15 @@ Read<Report> Store::report(const ReportQuery& query) {
         total.add(t);
         if (query.by != ReportBy::None) into(groups, group_of(t, query.by, times), last_group, by_time)->add(t);
         if (query.over_time) into(hours, times.key(t.unit.time, ReportBy::Hour), last_hour, true)->add(t);
-        if (!t.passed) report.failed_units.push_back(t.unit);
+        if (!t.passed && query.lists) report.failed_units.push_back(t.unit);
         return true;
     });
     if (!error.empty()) return {std::nullopt, error};
     // The duplicates are looked for in the whole records: the first pass may lie before the period.
     Period since_only;
     if (report.since) since_only.params.emplace_back(*report.since);
-    if (std::string e = find_duplicates(*db, since_only, report.duplicates); !e.empty()) return {std::nullopt, e};
+    if (query.lists)
+        if (std::string e = find_duplicates(*db, since_only, report.duplicates); !e.empty()) return {std::nullopt, e};
 
     report.total = total.counts("");
     for (const auto& [key, tally] : groups) report.groups.push_back(tally.counts(key));

@@ -92,6 +92,7 @@ void refresh_counts(records::Store& store, StationView& view) {
     records::ReportQuery query;
     query.since = today;
     query.zone = records::Zone::Utc;
+    query.lists = false;  // the counts are all the screen shows
     const records::Read<records::Report> report = store.report(query);
     if (!report.value) {
         view.today_units = -1;
