@@ -100,6 +100,9 @@ struct TimeFields {
 };
 
 constexpr int kMaxOffsetHours = 15;  // UTC-12 .. UTC+14 and a little room
+// Years whose bounds, moved by an offset or a day, are still four digits: their text sorts as
+// the times do.
+constexpr int kFirstYear = 1900, kLastYear = 9998;
 
 // Reads `size` digits at `at`, moving on past them.
 bool digits_at(std::string_view text, std::size_t& at, std::size_t size, int& out) {
@@ -159,7 +162,8 @@ std::optional<TimeFields> fields_of(std::string_view text) {
         }
         if (!zone_at(text, at, f)) return std::nullopt;
     }
-    if (!std::chrono::year_month_day{std::chrono::year{f.year}, std::chrono::month{f.month}, std::chrono::day{f.day}}
+    if (f.year < kFirstYear || f.year > kLastYear ||
+        !std::chrono::year_month_day{std::chrono::year{f.year}, std::chrono::month{f.month}, std::chrono::day{f.day}}
              .ok() ||
         f.hour > 23 || f.minute > 59 || f.second > 59)
         return std::nullopt;

@@ -148,6 +148,8 @@ TEST(RecordsText, DateAndTimeBoundsInTheFormsPeopleAndSqlToolsWrite) {
         {"UTC0", "2026-03-01Z", Bound::Since, std::nullopt},
         {"UTC0", "2026-03-01 10:00:00.", Bound::Since, std::nullopt},
         {"UTC0", "today", Bound::Since, std::nullopt},
+        {"UTC0", "9999-12-31", Bound::Until, std::nullopt},  // its end would not sort as a time
+        {"UTC0", "0000-01-01", Bound::Since, std::nullopt},
     };
     for (const auto& c : cases) {
         const InZone zone(c.tz);
