@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "platform/hw/i2c_dev.h"
 #include "records/stamps.h"
 #include "sim/faults.h"
 
@@ -77,6 +76,13 @@ enum OptionId : int {
     kModel,
     kUntil,
     kCsv,
+    kDdc,
+    kPng,
+    kSvg,
+    kSize,
+    kWatch,
+    kMode,
+    kGraphics,
     kUtc,
 };
 
@@ -89,11 +95,11 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 42> kOptions{{
+constexpr std::array<OptionEntry, 49> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
-    {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
-    {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
+    {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
+    {"bus", 'b', "N", "the same as --i2c N, as ddcutil writes it", kBus, false},
     {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
     // The old name of --port-khz, taken only when written out in full: as a prefix it would
     // catch --bus, the field's name for the adapter's number.
@@ -118,10 +124,10 @@ constexpr std::array<OptionEntry, 42> kOptions{{
     {"json", 0, nullptr, "print as JSON (model show, edid decode, detect...)", kJson, true},
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
-    {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
+    {"serial-text", 0, "S", "set-edid: the serial text, 1-13 ASCII characters", kSerialText, true},
     {"made", 0, "YYYY-Www", "set-edid, unit, line: ISO week made (2026-W03)", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
-    {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
+    {"name", 0, "S", "set-edid: the product name, 1-13 ASCII characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
     {"serial-slice", 0, "FROM-TO", "unit, line: the serial's positions in the code", kSerialSlice, true},
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
@@ -133,6 +139,13 @@ constexpr std::array<OptionEntry, 42> kOptions{{
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
     {"until", 0, "TIME", "records: to the end of the day, minute... TIME", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
+    {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
+    {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
+    {"svg", 0, "FILE", "raster: draw the picture into an SVG file", kSvg, true},
+    {"size", 0, "WxH", "raster: the picture's size (default 640x480)", kSize, true},
+    {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
+    {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
+    {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
     {"utc", 0, nullptr, "records: times and report hours in UTC", kUtc, true},
 }};
 
@@ -159,6 +172,13 @@ constexpr unsigned command_option_of(OptionId id) {
         case kModel: return kOptModel;
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
+        case kDdc: return kOptDdc;
+        case kPng: return kOptPng;
+        case kSvg: return kOptSvg;
+        case kSize: return kOptSize;
+        case kWatch: return kOptWatch;
+        case kMode: return kOptMode;
+        case kGraphics: return kOptGraphics;
         case kUtc: return kOptUtc;
         default: return 0;
     }
@@ -226,10 +246,9 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kPort: opts.port = v; opts.port_given = true; break;
         case kI2c:
         case kBus:
+            // A number, i2c-N, a path, a connector or an adapter's name: which bus it names is
+            // found when the bus is opened, where an unknown name is the bus's failure.
             opts.i2c_device = v;
-            if (!names_i2c_device(opts.i2c_device))
-                return "--" + std::string(entry->name) +
-                       " wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
             break;
         case kPortKhz:
         case kBusKhzAlias:
@@ -281,6 +300,13 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kModel: opts.model = v; break;
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
+        case kDdc: opts.ddc = true; break;
+        case kPng: opts.png = v; break;
+        case kSvg: opts.svg = v; break;
+        case kSize: opts.size = v; break;
+        case kWatch: opts.watch = true; break;
+        case kMode: opts.mode = v; break;
+        case kGraphics: opts.graphics = v; break;
         case kUtc: opts.utc = true; break;
         case kHelp:
         case kVersion: break;
@@ -367,7 +393,11 @@ std::string usage_text() {
     out += sim_fault_help();
     out +=
         "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
-        "a VALUE is decimal unless it starts with 0x.\n"
+        "a VALUE is decimal, or hexadecimal after 0x or, as ddcutil writes it, x (x80).\n"
+        "\nAn EDID FILE (edid write, edid decode, model import-edid) holds the base block\n"
+        "and any extension blocks (128, 256, 384... bytes), a model file's block, or the\n"
+        "same as hex text: xxd -p, edid-decode's hex dump, i2cdump's table or the EDID\n"
+        "lines of xrandr's verbose listing. Only the base block is decoded or written.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
         "the current directory. With -C DIR that is DIR, and every file named on the\n"
         "command line (--trace, --monitor-state, -o, a command's files) is taken\n"
@@ -442,7 +472,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
-    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
+    // raster reads the simulated monitor's state file itself, without a bus.
+    const bool reads_state = !opts.command.empty() && opts.command[0] == "raster";
+    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate && !reads_state)
         return usage_error("--monitor-state and --sim-fault need --simulate");
     // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))

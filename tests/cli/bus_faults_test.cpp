@@ -95,9 +95,10 @@ TEST_F(BusFaults, AnErasedEepromBacksUpWithANoteAndAZeroEdidIsReadWithItsWarning
         EXPECT_EQ(read_bytes(dir_ / "out.bin"), Bytes(1024, 0xFF));
         EXPECT_EQ(r.err, "iicadj: note: every byte is FF: the EEPROM is erased\n");
 
-        write_bytes(dir_ / "zeros.bin", Bytes(128, 0x00));
-        // Zeros are no EDID: written as they are, to see how the read takes them.
-        ASSERT_EQ(run_sim(with(state, {"edid", "write", "--force", "zeros.bin"})).status, 0);
+        write_bytes(dir_ / "zeros.bin", Bytes(256, 0x00));
+        // Zeros are no EDID, which edid write refuses: restored as a block, to see how the read
+        // takes them.
+        ASSERT_EQ(run_sim(with(state, {"eeprom", "restore", "--block", "AE", "zeros.bin"})).status, 0);
         r = run_sim(with(state, {"edid", "read", "-o", "edid-out.bin"}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "iicadj: warning: the EDID's header is not 00 FF FF FF FF FF FF 00\n");
@@ -241,10 +242,10 @@ TEST_F(BusFaults, ProbeWaitsForABusyDisplayAsTheOtherCommandsDo) {
         SCOPED_TRACE(words(transport));
         RunResult r = run_sim(with(transport, {"--sim-fault", "busy=20", "probe"}));
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_TRUE(r.out.ends_with("display answers at 0x37\n")) << r.out;
+        EXPECT_NE(r.out.find("\ndisplay answers at 0x37\n"), std::string::npos) << r.out;
         r = run_sim(with(transport, {"--sim-fault", "absent", "probe"}));
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\n")) << r.out;
+        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\nno EDID at 0x50\n")) << r.out;
     }
 }
 
@@ -290,3 +291,22 @@ TEST_F(BusFaults, WaitFactorTwoDoublesEveryWaitOnTheWire) {
 }
 
 }  // namespace
+
+// A script names the bus by its connector as detect prints it, or by the adapter's name; a
+// name that fits no bus stops every command with status 3 and the buses there are.
+TEST_F(BusFaults, ABusIsNamedByItsConnectorAndAnUnknownNameListsTheBuses) {
+    for (const char* name : {"card0-VGA-1", "VGA-1", "iicadj simulated adapter", "0"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run_sim({"--i2c", name, "probe"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("line levels: not visible")) << r.out;
+    }
+    for (const auto& command : kBusCommands) {
+        SCOPED_TRACE(words(command));
+        const RunResult r = run_sim(with({"--i2c", "DVI-I-1"}, command));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "iicadj: no I2C bus is named 'DVI-I-1': name one by its connector, name or number:\n"
+                         "  /dev/i2c-0  card0-VGA-1  \"iicadj simulated adapter\"\n");
+        EXPECT_EQ(r.out, "");
+    }
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/os/exit.h"
+#include "platform/hw/node_access.h"
 #include "platform/hw/syscalls.h"
 
 namespace {
@@ -25,7 +26,7 @@ BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
             return {path + " does not exist", "load the printer-port modules (sudo modprobe -a parport_pc ppdev)"};
         case EACCES:
         case EPERM:
-            return {path + ": permission denied", "join the group lp (sudo usermod -aG lp $USER, then log in again)"};
+            return permission_problem(path, NodeKind::printer_port);
         case ENXIO:
         case ENODEV:
             return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)"};
@@ -46,7 +47,7 @@ std::string ppdev_error(const std::string& path, int err, bool claiming) {
     return ppdev_problem(path, err, claiming).line();
 }
 
-PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : wait_(delay_ns) {
+PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : path_(path), wait_(delay_ns) {
     fd_ = with_alarm(kCallLimitMs, [&] { return syscalls().open(path.c_str(), O_RDWR | O_CLOEXEC); });
     if (fd_ < 0) {
         problem_ = ppdev_problem(path, errno, false);
