@@ -166,7 +166,11 @@ SchemaCheck ensure_schema(Database& db) {
     }
     if (check.version == kSchemaVersion) return check;
     if (std::string e = migrate(db); !e.empty()) {
-        check.error = "the records' tables cannot be made: " + e;
+        check.error = check.version == 0
+                          ? "the records' tables cannot be made: " + e
+                          : "the records' tables cannot be brought from version " + std::to_string(check.version) +
+                                " to " + std::to_string(kSchemaVersion) + ": " + e +
+                                " (open them once as the tables' owner)";
         return check;
     }
     check.version = read_version(db, check.error);

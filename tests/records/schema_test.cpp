@@ -83,6 +83,7 @@ TEST(SchemaMigration, AVersionOneServerGetsTypedColumnsAndKeepsEveryRow) {
     DatabaseOpened raw = open_backend(target.target());
     ASSERT_TRUE(raw.db) << raw.error;
     Database& db = *raw.db;
+    EXPECT_EQ(one(db, "SELECT count(*) FROM schema_version WHERE version = 1"), "1") << "the first version's row kept";
     const struct {
         const char* table;
         const char* column;
@@ -141,6 +142,33 @@ TEST(SchemaMigration, StationsStartingTogetherOnANewServerAllGetTheSchema) {
     DatabaseOpened raw = open_backend(target.target());
     ASSERT_TRUE(raw.db) << raw.error;
     EXPECT_EQ(one(*raw.db, "SELECT max(version) FROM schema_version"), std::to_string(kSchemaVersion));
+}
+
+// A station's role may add and read rows but not change the tables: it is told who can.
+TEST(SchemaMigration, ARoleThatMayNotAlterTheTablesIsToldWhoCan) {
+    Target target(BackendKind::Postgres);
+    const std::string role = "station_" + std::to_string(::getpid());
+    {
+        DatabaseOpened raw = open_backend(target.target());
+        ASSERT_TRUE(raw.db) << raw.error;
+        for (const char* sql : kVersion1) must(*raw.db, sql);
+        must(*raw.db, "DROP ROLE IF EXISTS " + role);
+        must(*raw.db, "CREATE ROLE " + role + " LOGIN");
+        must(*raw.db, "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + role);
+    }
+    const std::string as_station = target.target() + "&user=" + role;
+    const StoreOpened opened = Store::open(as_station, {.spool_path = target.spool()});
+    EXPECT_FALSE(opened.store);
+    EXPECT_NE(opened.error.find("cannot be brought from version 1 to " + std::to_string(kSchemaVersion)),
+              std::string::npos)
+        << opened.error;
+    EXPECT_NE(opened.error.find("as the tables' owner"), std::string::npos) << opened.error;
+    StoreOpened owner = target.open();
+    EXPECT_TRUE(owner.store) << owner.error;
+    DatabaseOpened raw = open_backend(target.target());
+    ASSERT_TRUE(raw.db);
+    must(*raw.db, "DROP OWNED BY " + role);
+    must(*raw.db, "DROP ROLE " + role);
 }
 
 class UnitsViewTest : public ::testing::TestWithParam<BackendKind> {
