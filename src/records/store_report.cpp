@@ -143,13 +143,16 @@ std::string group_of(const Try& t, ReportBy by, TimeKeys& times) {
 
 struct Period {
     std::string where;
+    std::string condition;  // the same without WHERE, for a CASE
     std::vector<SqlValue> params;
 };
 
-// The serials passed on more than one unit, of which at least one pass is in the period: a
-// serial text passed on two codes or twice as a new unit, a serial number under two texts.
+// The serials passed on more than one unit, of which at least one pass is in the period (the
+// other may lie before it): a serial text passed on two codes or twice as a new unit, a serial
+// number under two texts.
 std::string find_duplicates(Database& db, const Period& period, std::vector<Duplicate>& out) {
-    const std::string in_period = period.params.empty() ? "" : " AND max(time) >= $1";
+    const std::string in_period =
+        period.params.empty() ? "" : " AND sum(CASE WHEN " + period.condition + " THEN 1 ELSE 0 END) > 0";
     const SqlResult texts = db.exec(
         "SELECT serial_text FROM units WHERE result = 'passed' GROUP BY serial_text HAVING (count(DISTINCT code) > 1"
         " OR sum(CASE WHEN rework THEN 0 ELSE 1 END) > 1)" + in_period + " ORDER BY min(time)",
@@ -198,8 +201,9 @@ Read<Report> Store::report(const ReportQuery& query) {
         if (!t) return {std::nullopt, "not a date or time: " + **text + " (" + kTimeForms + ")"};
         *kept = *t;
         period.params.emplace_back(*t);
-        period.where += (period.where.empty() ? " WHERE " : " AND ") + std::string(op) + "$" +
-                        std::to_string(period.params.size());
+        period.condition += (period.condition.empty() ? "" : " AND ") + std::string(op) + "$" +
+                            std::to_string(period.params.size());
+        period.where = " WHERE " + period.condition;
     }
     std::string error;
     Database* db = reader(error);
@@ -228,11 +232,8 @@ Read<Report> Store::report(const ReportQuery& query) {
         return true;
     });
     if (!error.empty()) return {std::nullopt, error};
-    // The duplicates are looked for in the whole records: the first pass may lie before the period.
-    Period since_only;
-    if (report.since) since_only.params.emplace_back(*report.since);
     if (query.lists)
-        if (std::string e = find_duplicates(*db, since_only, report.duplicates); !e.empty()) return {std::nullopt, e};
+        if (std::string e = find_duplicates(*db, period, report.duplicates); !e.empty()) return {std::nullopt, e};
 
     report.total = total.counts("");
     for (const auto& [key, tally] : groups) report.groups.push_back(tally.counts(key));

@@ -389,6 +389,11 @@ TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
     EXPECT_EQ(d[1].passes[1].serial_text, "01000003");
     EXPECT_TRUE(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->duplicates.empty())
         << "none of the passes lies in the period";
+    EXPECT_TRUE(store->report({.until = "2026-02-01", .zone = Zone::Utc}).value->duplicates.empty());
+    EXPECT_EQ(store->report({.since = "2026-02-02T08:00:05", .until = "2026-02-02T08:00:10", .zone = Zone::Utc})
+                  .value->duplicates.size(),
+              1u)
+        << "the second pass of 1000003 lies in the period, the first before it; A7's both before";
 }
 
 // Two processes claim each serial at the same moment: exactly one of them gets it.
