@@ -73,7 +73,14 @@ const std::vector<Step>& migrations() {
              "CREATE INDEX IF NOT EXISTS events_order ON events (time, session, seq)",
              "DROP INDEX IF EXISTS events_time",
          },
-         {kUnitsViewSqlite},
+         {
+             // A spool's rows go to a server whose details are jsonb: they must be what it takes.
+             "UPDATE events SET details = replace(details, '\\u0000', '\\ufffd')"
+             " WHERE instr(details, '\\u0000') > 0",
+             "UPDATE outcomes SET details = replace(details, '\\u0000', '\\ufffd')"
+             " WHERE instr(details, '\\u0000') > 0",
+             kUnitsViewSqlite,
+         },
          {
              "ALTER TABLE sessions ALTER COLUMN id TYPE uuid USING id::uuid,"
              " ALTER COLUMN started TYPE timestamptz USING started::timestamptz",

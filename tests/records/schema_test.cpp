@@ -109,6 +109,31 @@ TEST(SchemaMigration, AVersionOneServerGetsTypedColumnsAndKeepsEveryRow) {
     EXPECT_EQ(one(db, "SELECT reason || '/' || detail FROM units WHERE NOT rework"), "verify failed/verify failed: 2 bytes");
 }
 
+// A spool of the first schema holding a NUL in its details: brought forward, its rows are what
+// a server's jsonb takes, and they arrive there.
+TEST(SchemaMigration, AFirstSchemaSpoolIsSentToATypedServer) {
+    Target target(BackendKind::Postgres);
+    { StoreOpened made = target.open(); ASSERT_TRUE(made.store) << made.error; }
+    const std::string session = new_uuid(), event_id = new_uuid();
+    {
+        DatabaseOpened spool = open_sqlite(target.spool() + ".v1");
+        ASSERT_TRUE(spool.db) << spool.error;
+        for (const char* sql : kVersion1) must(*spool.db, sql);
+        must(*spool.db, "INSERT INTO sessions VALUES ($1, '2026-01-01T08:00:00.000Z', 'st', 'op', '0', 'sim', NULL, NULL)",
+             {session});
+        must(*spool.db, "INSERT INTO events VALUES ($1, $2, 1, '2026-01-01T08:00:01.000Z', 'U1', NULL, 'model-save',"
+                        " 'ok', $3)",
+             {event_id, session, R"({"title":"a\u0000b"})"});
+    }
+    std::filesystem::rename(target.spool() + ".v1", target.spool());
+    StoreOpened opened = target.open();
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.store->state().waiting, 0) << "sent at the start";
+    const auto found = opened.store->find_event(event_id);
+    ASSERT_TRUE(found.value) << found.error;
+    EXPECT_EQ(found.value->details["title"], "a\xEF\xBF\xBD" "b");
+}
+
 // Stations started together on a new server: one makes the tables, the others wait for it
 // and find them made, none runs a step of the schema twice.
 TEST(SchemaMigration, StationsStartingTogetherOnANewServerAllGetTheSchema) {
