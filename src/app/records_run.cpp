@@ -1,5 +1,6 @@
 #include "app/records_run.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/bus_kinds.h"
@@ -49,6 +50,7 @@ public:
     void model_save(const journal::ModelSave& r) override { if (begin()) inner_.model_save(r); }
     void model_select(const journal::ModelSelect& r) override { if (begin()) inner_.model_select(r); }
     void set_unit(std::optional<std::string> unit) override { inner_.set_unit(std::move(unit)); }
+    void note(const std::string& text) override { if (begin()) inner_.note(text); }
     journal::RecordsState state() override { return inner_.state(); }
 
     const std::string& problem() const { return problem_.empty() ? inner_.problem() : problem_; }
@@ -106,8 +108,12 @@ RecordsRun::~RecordsRun() {
     }
 }
 
+// The end of a run that does not come back to its caller (QUIT on the screens, a signal):
+// what is still waiting to be sent is said once the terminal is back.
 void RecordsRun::close_at_exit() {
-    if (g_run != nullptr) g_run->close();
+    if (g_run == nullptr || g_run->impl_->closed) return;
+    g_run->close();
+    if (const std::string line = g_run->offline_line(); !line.empty()) std::fprintf(stderr, "iicadj: %s\n", line.c_str());
 }
 
 records::Store& RecordsRun::store() { return *impl_->store; }

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "bus/transport.h"
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 
@@ -130,6 +132,7 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
     io.bus = bus.get();
     int status = c->run(opts, args, io);
     io.bus = nullptr;
+    if (const std::string doubt = bus_doubt(); bus && !doubt.empty()) std::fprintf(io.err, "iicadj: note: %s\n", doubt.c_str());
     // A trace or monitor state that could not be kept fails the command too.
     if (bus) status = std::max(status, bus->finish());
     return checked_output(io.out, io.err, status);

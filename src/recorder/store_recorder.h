@@ -22,6 +22,7 @@ public:
     void model_save(const journal::ModelSave& record) override;
     void model_select(const journal::ModelSelect& record) override;
     void set_unit(std::optional<std::string> unit) override;
+    void note(const std::string& text) override;
     journal::RecordsState state() override;
 
     // The first problem a write met, for the run to say once ("" while none).

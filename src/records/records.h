@@ -31,6 +31,7 @@ inline constexpr const char* kActionVcpSet = "vcp-set";
 inline constexpr const char* kActionModelSave = "model-save";
 inline constexpr const char* kActionModelSelect = "model-select";
 inline constexpr const char* kActionUnit = "unit";
+inline constexpr const char* kActionNote = "note";  // a line stderr could not take
 
 // One run of the program on one station. The id and the start time are made by the store.
 struct SessionInfo {
