@@ -13,7 +13,7 @@ enum CommandOption : unsigned {
     kOptForce = 1u << 4,   // --force
     kOptSerial = 1u << 5,  // --serial N
     kOptSerialText = 1u << 6,  // --serial-text S
-    kOptMade = 1u << 7,        // --made YYYY-WW
+    kOptMade = 1u << 7,        // --made YYYY-Www
     kOptModelYear = 1u << 8,   // --model-year YYYY
     kOptName = 1u << 9,        // --name S
     kOptProduct = 1u << 10,    // --product N
@@ -36,7 +36,8 @@ enum CommandOption : unsigned {
     kOptGraphics = 1u << 27,       // --graphics symbols|sixel|kitty (raster --watch)
     kOptCodePattern = 1u << 28,    // --code-pattern REGEX
     kOptWaitSwap = 1u << 29,       // --wait-swap
-    kLastCommandOption = kOptWaitSwap,
+    kOptUtc = 1u << 30,            // --utc
+    kLastCommandOption = kOptUtc,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -80,7 +81,7 @@ struct AppOptions {
     std::string edid_model_year;            // --model-year
     std::string edid_name;                  // --name
     std::string edid_product;               // --product
-    std::string made;                       // --made YYYY-WW: set-edid, and the line's week of manufacture
+    std::string made;                       // --made YYYY-Www: set-edid, and the line's week of manufacture
     // The production line (unit, line) and its report.
     std::string serial_slice;               // --serial-slice FROM-TO
     std::string serial_number;              // --serial-number none|digits
@@ -89,6 +90,7 @@ struct AppOptions {
     std::string code_pattern;               // --code-pattern REGEX: the codes the line takes
     bool wait_swap = false;                 // --wait-swap: line waits for the monitor to be changed
     std::string since, until;               // --since, --until: records list and report
+    bool utc = false;                       // --utc: times without a zone, and the report's hours, in UTC
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list

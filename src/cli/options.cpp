@@ -85,6 +85,7 @@ enum OptionId : int {
     kWatch,
     kMode,
     kGraphics,
+    kUtc,
 };
 
 struct OptionEntry {
@@ -96,7 +97,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 50> kOptions{{
+constexpr std::array<OptionEntry, 51> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -126,7 +127,7 @@ constexpr std::array<OptionEntry, 50> kOptions{{
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
     {"serial-text", 0, "S", "set-edid: the serial text, 1-13 ASCII characters", kSerialText, true},
-    {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
+    {"made", 0, "YYYY-Www", "set-edid, unit, line: ISO week made (2026-W03)", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
     {"name", 0, "S", "set-edid: the product name, 1-13 ASCII characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
@@ -136,11 +137,11 @@ constexpr std::array<OptionEntry, 50> kOptions{{
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
     {"code-pattern", 0, "REGEX", "unit, line: refuse a code the ERE does not match", kCodePattern, true},
     {"wait-swap", 0, nullptr, "line: after a verdict, wait for the monitor's swap", kWaitSwap, true},
-    {"since", 0, "DATE", "records: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"since", 0, "TIME", "records: from TIME (2027-01-04, 2027-01-04 06:50)", kSince, true},
     {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
-    {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
+    {"until", 0, "TIME", "records: to the end of the day, minute... TIME", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
     {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
     {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
@@ -149,6 +150,7 @@ constexpr std::array<OptionEntry, 50> kOptions{{
     {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
     {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
     {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
+    {"utc", 0, nullptr, "records: times and report hours in UTC", kUtc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -183,6 +185,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kWatch: return kOptWatch;
         case kMode: return kOptMode;
         case kGraphics: return kOptGraphics;
+        case kUtc: return kOptUtc;
         default: return 0;
     }
 }
@@ -312,6 +315,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kWatch: opts.watch = true; break;
         case kMode: opts.mode = v; break;
         case kGraphics: opts.graphics = v; break;
+        case kUtc: opts.utc = true; break;
         case kHelp:
         case kVersion: break;
     }
@@ -411,7 +415,9 @@ std::string usage_text() {
         "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
         "(postgresql://...). While the server is away events wait in the spool\n"
         "(--records-spool, default records-spool.db here) and are sent when it answers.\n"
-        "records list takes the filters --unit, --model, --station, --since, --until.\n"
+        "records list takes the filters --unit, --model, --station, --since, --until;\n"
+        "a TIME is a date or a time as the records or psql print it (2027-01-04\n"
+        "06:50:39.754+00), local time when it names no zone (--utc: UTC).\n"
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"

@@ -64,7 +64,7 @@ struct UnitResult {
     std::string reason;        // one line: why it did not pass
     std::string code;
     UnitSerial serial;
-    std::string made;          // YYYY-WW
+    std::string made;          // YYYY-Www
     bool rework = false;
     bool offline = false;      // the serial came from the station's offline block
     int verify_errors = 0;

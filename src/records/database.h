@@ -14,6 +14,9 @@ namespace records {
 using SqlValue = std::optional<std::string>;
 using SqlRow = std::vector<SqlValue>;
 
+// The SQL a backend speaks beyond what both share: the schema's types and views differ.
+enum class Dialect { Sqlite, Postgres };
+
 struct SqlResult {
     bool ok = false;
     bool connection_lost = false;  // the server went away: the statement may not have run
@@ -37,6 +40,7 @@ public:
     // The statement (run first inside a write transaction) that makes the serial claims of
     // every station take turns; empty when the transaction alone does (a SQLite file).
     virtual const char* claims_lock() const = 0;
+    virtual Dialect dialect() const = 0;
 };
 
 struct DatabaseOpened {

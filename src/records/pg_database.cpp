@@ -104,7 +104,12 @@ public:
     }
 
     bool table_exists(std::string_view name) override {
-        const SqlResult r = exec("SELECT to_regclass($1) IS NOT NULL", {std::string(name)});
+        // Read from the catalogue as a query, not through to_regclass: that answers from the
+        // session's cache, which a table another session made a moment ago may not be in yet.
+        const SqlResult r = exec(
+            "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE c.relname = $1 AND n.nspname = ANY (current_schemas(false)))",
+            {std::string(name)});
         return r.ok && !r.rows.empty() && r.rows[0][0] == std::optional<std::string>("t");
     }
 
@@ -119,6 +124,7 @@ public:
     // Two stations making the tables at once would trip over each other in the catalogue.
     const char* schema_lock() const override { return "SELECT pg_advisory_xact_lock(7226380431)"; }
     const char* claims_lock() const override { return "SELECT pg_advisory_xact_lock(7226380432)"; }
+    Dialect dialect() const override { return Dialect::Postgres; }
 
 private:
     std::string uri_;

@@ -9,7 +9,7 @@
 
 namespace records {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Every table a store writes, with its columns: a write is one row of one of them, and a spool
 // sends its rows table by table in this order, each table's in the order they were written.

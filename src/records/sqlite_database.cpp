@@ -75,6 +75,7 @@ public:
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
     const char* schema_lock() const override { return ""; }
     const char* claims_lock() const override { return ""; }
+    Dialect dialect() const override { return Dialect::Sqlite; }
 
 private:
     // Statements are prepared once and kept: the store runs the same few again and again.

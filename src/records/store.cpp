@@ -17,8 +17,10 @@ SqlValue coded(const std::optional<std::string>& text) {
 
 std::string details_text(const nlohmann::json& details) {
     if (details.is_null()) return "{}";
+    nlohmann::json stored = details;
+    encode_json_strings(stored);
     // Text that is not UTF-8 cannot be JSON: such bytes become U+FFFD rather than lose the event.
-    return details.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::int64_t count_waiting(Database& spool) {

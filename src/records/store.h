@@ -84,6 +84,9 @@ public:
     // Sends what waits in the spool, if the server answers.
     Status sync();
 
+    // The events the filter lets through, in time order, one at a time until visit says false:
+    // memory stays the same however many there are.
+    Status each_event(const Filter& filter, const std::function<bool(const EventRow&)>& visit);
     Read<std::vector<EventRow>> list(const Filter& filter);
     Read<SessionView> find_session(const std::string& id);
     Read<EventRow> find_event(const std::string& id);

@@ -1,5 +1,4 @@
-// The production line's part of the store: serials claimed for units, their results, and the
-// report of a shift. A serial's claims are numbered; the number is half of the claim's key, so
+// The production line's part of the store: serials claimed for units and their results. A serial's claims are numbered; the number is half of the claim's key, so
 // of two stations claiming the same number at once exactly one writes its row.
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +43,7 @@ std::optional<LatestClaim> latest_claim(Database& db, const std::string& coded_s
     LatestClaim latest;
     latest.claim = row[0] ? std::stoll(*row[0]) : 0;
     latest.station = row[1] ? decode_text(*row[1]) : "";
-    latest.time = row[2].value_or("");
+    latest.time = stored_time(row[2].value_or(""));
     latest.result = result_of(row[3]);
     latest.session = row[4].value_or("");
     return latest;
@@ -119,20 +118,6 @@ Reservation number_taken(std::uint32_t number, const std::string& serial, const 
     }
     return r;
 }
-
-const char* group_key(ReportBy by) {
-    switch (by) {
-        case ReportBy::None: return "''";
-        case ReportBy::Hour: return "substr(c.time, 1, 13) || ':00'";
-        case ReportBy::Day: return "substr(c.time, 1, 10)";
-        case ReportBy::Station: return "c.station";
-        case ReportBy::Model: return "COALESCE(c.model, '')";
-        case ReportBy::Operator: return "c.operator";
-    }
-    return "''";
-}
-
-std::int64_t count(const SqlValue& v) { return v ? std::stoll(*v) : 0; }
 
 SqlValue number_value(const std::optional<std::uint32_t>& n) {
     if (!n || *n == 0) return std::nullopt;
@@ -330,10 +315,12 @@ Reservation Store::reserve_online(const ReserveRequest& request) {
         for (const SqlRow& row : same.rows) {
             const std::string text = decode_text(row[0].value_or(""));
             const std::string station = decode_text(row[1].value_or(""));
+            const std::string claimed = stored_time(row[2].value_or(""));
             if (result_of(row[4]) == ClaimResult::Passed)
-                return refuse(number_taken(*request.serial_number, text, station, row[5].value_or(""), true));
-            if (holder_of(db, row[3].value_or(""), station, row[2].value_or("")).alive)
-                return refuse(number_taken(*request.serial_number, text, station, row[2].value_or(""), false));
+                return refuse(
+                    number_taken(*request.serial_number, text, station, stored_time(row[5].value_or("")), true));
+            if (holder_of(db, row[3].value_or(""), station, claimed).alive)
+                return refuse(number_taken(*request.serial_number, text, station, claimed, false));
         }
     }
 
@@ -456,64 +443,9 @@ Read<std::vector<Store::StationUnit>> Store::station_units(const std::string& st
     if (!rows.ok) return {std::nullopt, rows.error};
     std::vector<StationUnit> units;
     for (const SqlRow& row : rows.rows)
-        units.push_back({row[0].value_or(""), decode_text(row[1].value_or("")), decode_text(row[2].value_or("")),
+        units.push_back({stored_time(row[0].value_or("")), decode_text(row[1].value_or("")), decode_text(row[2].value_or("")),
                          result_of(row[3]), decode_text(row[4].value_or(""))});
     return {std::move(units), ""};
-}
-
-Read<Report> Store::report(const ReportQuery& query) {
-    std::string where;
-    std::vector<SqlValue> params;
-    if (query.since) {
-        const std::optional<std::string> t = time_bound(*query.since, Bound::Since);
-        if (!t) return {std::nullopt, "not a date or time: " + *query.since};
-        params.emplace_back(*t);
-        where = " c.time >= $1";
-    }
-    std::string error;
-    Database* db = reader(error);
-    if (db == nullptr) return {std::nullopt, error};
-    const std::string key = group_key(query.by);
-    const std::string from = " FROM claims c LEFT JOIN claim_results r ON r.serial = c.serial AND r.claim = c.claim";
-    const SqlResult counts = db->exec(
-        "SELECT " + key +
-            ", SUM(CASE WHEN c.claim = 1 THEN 1 ELSE 0 END), SUM(CASE WHEN r.result = 'passed' THEN 1 ELSE 0 END),"
-            " SUM(CASE WHEN r.result = 'failed' THEN 1 ELSE 0 END), SUM(CASE WHEN c.claim > 1 THEN 1 ELSE 0 END),"
-            " SUM(CASE WHEN c.claim = 1 AND r.result = 'passed' THEN 1 ELSE 0 END)" +
-            from + (where.empty() ? "" : " WHERE" + where) + " GROUP BY 1 ORDER BY 1",
-        params);
-    if (!counts.ok) return {std::nullopt, counts.error};
-    const SqlResult failures = db->exec("SELECT " + key + ", COALESCE(r.reason, ''), COUNT(*)" + from +
-                                            " WHERE r.result = 'failed'" + (where.empty() ? "" : " AND" + where) +
-                                            " GROUP BY 1, 2",
-                                        params);
-    if (!failures.ok) return {std::nullopt, failures.error};
-
-    Report report;
-    std::map<std::string, std::int64_t> all_failures;
-    for (const SqlRow& row : counts.rows) {
-        ReportCounts g{decode_text(row[0].value_or("")), count(row[1]), count(row[2]), count(row[3]),
-                       count(row[4]),                    count(row[5]), {}};
-        for (const SqlRow& f : failures.rows) {
-            if (f[0] != row[0]) continue;
-            g.failures.emplace_back(decode_text(f[1].value_or("")), count(f[2]));
-            all_failures[g.failures.back().first] += g.failures.back().second;
-        }
-        report.total.units += g.units;
-        report.total.passed += g.passed;
-        report.total.failed += g.failed;
-        report.total.reworks += g.reworks;
-        report.total.first_pass += g.first_pass;
-        report.groups.push_back(std::move(g));
-    }
-    report.total.failures.assign(all_failures.begin(), all_failures.end());
-    const auto most_first = [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    };
-    std::sort(report.total.failures.begin(), report.total.failures.end(), most_first);
-    for (ReportCounts& g : report.groups) std::sort(g.failures.begin(), g.failures.end(), most_first);
-    if (query.by == ReportBy::None) report.groups.clear();
-    return {std::move(report), ""};
 }
 
 }  // namespace records

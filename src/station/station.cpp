@@ -121,7 +121,7 @@ bool refresh_from_records(records::Store& store, StationView& view) {
     view.records = records_state(store);
     view.operator_name = store.session().operator_name;
     const records::Read<records::Report> report =
-        store.report({.since = local_midnight_utc(), .by = records::ReportBy::Station});
+        store.report({.since = local_midnight_utc(), .by = records::ReportBy::Station, .lists = false});
     if (report.value) {
         view.today_units = 0;
         view.today_yield = 0;

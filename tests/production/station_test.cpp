@@ -58,7 +58,7 @@ TEST_F(Station, AScanPassesInLargeGreenAndIsListedAndCounted) {
     shift({"SN77\r"});
     EXPECT_EQ(cell_at(kVerdictX, kVerdictRow).ch, 0xDB) << screen_dump();
     EXPECT_TRUE(verdict_in(line::verdict_attr(line::VerdictKind::Pass)));
-    EXPECT_NE(row_text(kReasonRow).find("serial SN77, made 2024-07"), std::string::npos) << screen_dump();
+    EXPECT_NE(row_text(kReasonRow).find("serial SN77, made 2024-W07"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(kReasonRow + 1).find("Next: take the unit off"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(kFirstListRow).find("PASS SN77"), std::string::npos) << screen_dump();
     EXPECT_NE(row_text(kTodayRow - 1).find("Today at s1 (local time)"), std::string::npos) << screen_dump();

@@ -32,7 +32,7 @@ TEST_F(LineTest, APassedUnitCarriesItsSerialAndWeekAndIsRecordedOnce) {
     EXPECT_EQ(e.details["code"], "SN00012345");
     EXPECT_EQ(e.details["serial"], 12345);
     EXPECT_EQ(e.details["serial_text"], "SN00012345");
-    EXPECT_EQ(e.details["made"], "2024-07");
+    EXPECT_EQ(e.details["made"], "2024-W07");
     EXPECT_EQ(e.details["rework"], false);
     EXPECT_EQ(e.details["verify_errors"], 0);
     EXPECT_EQ(e.details["inspection"], "ok");
@@ -98,7 +98,8 @@ TEST_F(LineTest, AUsedSerialIsRefusedWithoutBusTrafficUnlessReworked) {
     ASSERT_TRUE(report.value);
     EXPECT_EQ(report.value->total.units, 1);
     EXPECT_EQ(report.value->total.reworks, 1);
-    EXPECT_EQ(report.value->total.passed, 2);
+    EXPECT_EQ(report.value->total.passed, 1) << "a rework passes the same unit again";
+    EXPECT_EQ(report.value->total.first_pass, 1);
 }
 
 TEST_F(LineTest, ACodeWithNoSerialOrAModelWithABrokenEdidTouchesNothing) {
@@ -152,8 +153,10 @@ TEST_F(LineTest, AMonitorThatFailsIsRecordedWithTheReasonAndItsSerialCanBeTriedA
     const records::Read<records::Report> report = store_->report({});
     ASSERT_TRUE(report.value);
     EXPECT_EQ(report.value->total.units, 3);
-    EXPECT_EQ(report.value->total.failed, 3);
+    EXPECT_EQ(report.value->total.failed, 0) << "each passed at its second try";
+    EXPECT_EQ(report.value->total.rework_passes, 3);
     EXPECT_EQ(report.value->total.first_pass, 0);
+    EXPECT_EQ(report.value->failed_units.size(), 3u);
     ASSERT_EQ(report.value->total.failures.size(), 2u);
     EXPECT_EQ(report.value->total.failures[0], (std::pair<std::string, std::int64_t>{"verify failed", 2}));
 }

@@ -101,14 +101,19 @@ TEST_F(SpoolTest, AStationStartedWithoutItsServerSendsAtItsNextStart) {
         EXPECT_EQ(r.outcome, Reservation::Outcome::Offline) << "no serial without the server";
         const Reservation own = opened.store->reserve_serial({.serial = "OFF-1", .offline_block = true});
         EXPECT_EQ(own.outcome, Reservation::Outcome::Reserved) << own.reason;
+        const EventWritten intent = opened.store->begin_event(
+            event(kActionUnit, "OFF-1", "M", {{"serial_text", "OFF-1"}, {"claim", own.claim}}));
+        EXPECT_TRUE(opened.store->end_event(intent.id, Result::Ok, {{"verdict", "pass"}}).ok());
         EXPECT_TRUE(opened.store->finish_serial("OFF-1", own.claim, ClaimResult::Passed).ok());
-        EXPECT_EQ(opened.store->state().waiting, 6);
+        EXPECT_EQ(opened.store->state().waiting, 8);
     }
     start_server();
     auto opened = target_.open();
     ASSERT_TRUE(opened.store) << opened.error;
     EXPECT_EQ(opened.store->state().waiting, 0);
-    EXPECT_EQ(units_on_server(), numbered(1, 4));
+    std::vector<std::string> units = numbered(1, 4);
+    units.push_back("OFF-1");
+    EXPECT_EQ(units_on_server(), units);
     const auto report = opened.store->report({});
     ASSERT_TRUE(report.value) << report.error;
     EXPECT_EQ(report.value->total.passed, 1) << "the offline serial arrived with its result";
@@ -131,6 +136,7 @@ public:
     const char* begin_write() const override { return inner_->begin_write(); }
     const char* schema_lock() const override { return inner_->schema_lock(); }
     const char* claims_lock() const override { return inner_->claims_lock(); }
+    Dialect dialect() const override { return inner_->dialect(); }
 
 private:
     std::unique_ptr<Database> inner_;

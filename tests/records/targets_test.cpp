@@ -25,7 +25,8 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         const StoreOpened newer = Store::open((dir_ / "newer.db").string());
         ASSERT_TRUE(newer.store) << newer.error;
     }
-    open_backend((dir_ / "newer.db").string()).db->exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion + 1) + ")", {});
+    open_backend((dir_ / "newer.db").string()).db->exec("INSERT INTO schema_version (version) VALUES ($1)",
+                                                          {std::to_string(kSchemaVersion + 1)});
     struct Case {
         std::string target;
         std::string reason;
@@ -35,7 +36,7 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         {dir + "/readonly.db", "is read-only"},
         {dir + "/notes.db", "not an SQLite database"},
         {dir + "/newer.db", "schema version " + std::to_string(kSchemaVersion + 1) + ", newer than this program's " +
-                                  std::to_string(kSchemaVersion)},
+                                std::to_string(kSchemaVersion)},
         {dir + "/no/such/dir/records.db", "its directory does not exist"},
         {"mysql://db.example/line", "no records backend takes this target"},
         {"", "no records target given"},
@@ -115,23 +116,80 @@ TEST(RecordsText, OrdinaryTextIsStoredAsItIsAndTheRestRoundTrips) {
     }
 }
 
-TEST(RecordsText, DateAndTimeBounds) {
+TEST(RecordsText, DateAndTimeBoundsInTheFormsPeopleAndSqlToolsWrite) {
     const struct {
+        const char* tz;
         const char* text;
         Bound bound;
         std::optional<std::string> want;
     } cases[] = {
-        {"2026-03-01", Bound::Since, "2026-03-01T00:00:00.000Z"},
-        {"2026-03-01", Bound::Until, "2026-03-02T00:00:00.000Z"},
-        {"2026-12-31", Bound::Until, "2027-01-01T00:00:00.000Z"},
-        {"2024-02-28T23:59", Bound::Until, "2024-02-29T00:00:00.000Z"},
-        {"2026-03-01T10:20:30Z", Bound::Since, "2026-03-01T10:20:30.000Z"},
-        {"2026-02-30", Bound::Since, std::nullopt},
-        {"2026-3-1", Bound::Since, std::nullopt},
-        {"2026-03-01T24:00", Bound::Since, std::nullopt},
-        {"today", Bound::Since, std::nullopt},
+        {"UTC0", "2026-03-01", Bound::Since, "2026-03-01T00:00:00.000Z"},
+        {"UTC0", "2026-03-01", Bound::Until, "2026-03-02T00:00:00.000Z"},
+        {"UTC0", "2026-12-31", Bound::Until, "2027-01-01T00:00:00.000Z"},
+        {"UTC0", "2024-02-28T23:59", Bound::Until, "2024-02-29T00:00:00.000Z"},
+        {"UTC0", "2026-03-01T10:20:30Z", Bound::Since, "2026-03-01T10:20:30.000Z"},
+        // What the records print, what psql and sqlite3 print, fractions and offsets.
+        {"Europe/Berlin", "2027-01-04T06:50:39.754Z", Bound::Since, "2027-01-04T06:50:39.754Z"},
+        {"Europe/Berlin", "2027-01-04T06:50:39.754Z", Bound::Until, "2027-01-04T06:50:39.755Z"},
+        {"Europe/Berlin", "2027-01-04 06:50:39.754+00", Bound::Since, "2027-01-04T06:50:39.754Z"},
+        {"Europe/Berlin", "2027-01-04 07:50:39.754321+01:00", Bound::Since, "2027-01-04T06:50:39.754Z"},
+        {"Europe/Berlin", "2027-01-04 12:20:39-0530", Bound::Since, "2027-01-04T17:50:39.000Z"},
+        {"Europe/Berlin", "2027-01-04T06:50:39,5Z", Bound::Since, "2027-01-04T06:50:39.500Z"},
+        // No zone: the local time, a date the local day, also across a change of clocks.
+        {"Europe/Berlin", "2027-01-04 07:50", Bound::Since, "2027-01-04T06:50:00.000Z"},
+        {"Europe/Berlin", "2027-07-04 07:50:10", Bound::Since, "2027-07-04T05:50:10.000Z"},
+        {"Europe/Berlin", "2027-01-04", Bound::Since, "2027-01-03T23:00:00.000Z"},
+        {"Europe/Berlin", "2026-03-29", Bound::Until, "2026-03-29T22:00:00.000Z"},
+        {"America/New_York", "2026-03-01", Bound::Until, "2026-03-02T05:00:00.000Z"},
+        {"UTC0", "2026-02-30", Bound::Since, std::nullopt},
+        {"UTC0", "2026-3-1", Bound::Since, std::nullopt},
+        {"UTC0", "2026-03-01T24:00", Bound::Since, std::nullopt},
+        {"UTC0", "2026-03-01T10:00+25:00", Bound::Since, std::nullopt},
+        {"UTC0", "2026-03-01Z", Bound::Since, std::nullopt},
+        {"UTC0", "2026-03-01 10:00:00.", Bound::Since, std::nullopt},
+        {"UTC0", "today", Bound::Since, std::nullopt},
+        {"UTC0", "9999-12-31", Bound::Until, std::nullopt},  // its end would not sort as a time
+        {"UTC0", "0000-01-01", Bound::Since, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(time_bound(c.text, c.bound), c.want) << c.text;
+    for (const auto& c : cases) {
+        const InZone zone(c.tz);
+        EXPECT_EQ(time_bound(c.text, c.bound), c.want) << c.tz << " " << c.text;
+    }
+    const InZone berlin("Europe/Berlin");
+    EXPECT_EQ(time_bound("2027-01-04 07:50", Bound::Since, Zone::Utc), "2027-01-04T07:50:00.000Z") << "--utc";
+    EXPECT_EQ(stored_time("2027-01-04 07:50:39.5+01"), "2027-01-04T06:50:39.500Z") << "as PostgreSQL prints it";
+    EXPECT_EQ(zone_name(Zone::Local), "Europe/Berlin");
+    EXPECT_EQ(zone_name(Zone::Utc), "UTC");
+    const std::optional<WallTime> w = wall_time("2027-07-04T05:50:10.000Z", Zone::Local);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->hour, 7u);
+    EXPECT_EQ(w->offset_minutes, 120);
+}
+
+TEST(RecordsFormat, CsvCellsAreTextToASpreadsheetAndValidUtf8) {
+    const struct {
+        const char* text;
+        const char* cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\\tx"},
+        {"\r=1", "'\\r=1"},
+        {"a=b", "a=b"},
+        {"bytes \xff\xfe end", "bytes \xEF\xBF\xBD\xEF\xBF\xBD end"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"esc \x1b[2J bell \x07", "esc \\x1b[2J bell \\x07"},
+        {"c1 \xC2\x9B", "c1 \\u009b"},
+        {"Grüße ★", "Grüße ★"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv_field(c.text), c.cell) << c.text;
+        EXPECT_TRUE(valid_utf8(csv_field(c.text))) << c.text;
+    }
 }
 
 TEST(RecordsFormat, CsvAndJsonLinesOfAListing) {
@@ -155,7 +213,7 @@ TEST(RecordsFormat, CsvAndJsonLinesOfAListing) {
     const std::string csv = format_csv({a, b});
     EXPECT_EQ(csv,
               "id,session,seq,time,station,operator,unit,model,action,result,details\r\n"
-              "id-1,s-1,1,2026-03-01T08:00:01.000Z,\"bench, 1\",\"O\"\"Brien\",\"line\r\nbreak\",,vcp-set,ok,"
+              "id-1,s-1,1,2026-03-01T08:00:01.000Z,\"bench, 1\",\"O\"\"Brien\",line\\r\\nbreak,,vcp-set,ok,"
               "\"{\"\"code\"\":16,\"\"value\"\":50}\"\r\n"
               "id-2,s-1,2,2026-03-01T08:00:01.000Z,\"bench, 1\",\"O\"\"Brien\",,CM1234.SFD,vcp-set,incomplete,"
               "\"{\"\"code\"\":16,\"\"value\"\":50}\"\r\n");
