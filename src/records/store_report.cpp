@@ -180,7 +180,7 @@ std::string find_duplicates(Database& db, const Period& period, std::vector<Dupl
     for (const SqlRow& row : numbers.rows) {
         Duplicate d;
         d.serial_number = number_of(row[0]);
-        if (std::string e = passes("serial_number = CAST($1 AS INTEGER)", row[0], d); !e.empty()) return e;
+        if (std::string e = passes("serial_number = CAST($1 AS BIGINT)", row[0], d); !e.empty()) return e;
         out.push_back(std::move(d));
     }
     return "";

@@ -162,6 +162,12 @@ TEST_P(ClaimsTest, ASerialNumberPassesOncePerProductWhateverItsText) {
     elsewhere.product = "ABC:9999";
     EXPECT_EQ(other->reserve_serial(elsewhere).outcome, Reservation::Outcome::Reserved);
     EXPECT_EQ(other->reserve_serial(request("X7", 0)).outcome, Reservation::Outcome::Reserved);
+
+    // The whole 32-bit range an EDID carries, above what a signed 32-bit column holds.
+    const Reservation high = other->reserve_serial(request("4000000000", 4000000000u));
+    ASSERT_EQ(high.outcome, Reservation::Outcome::Reserved) << high.reason;
+    ASSERT_TRUE(other->finish_serial("4000000000", high.claim, ClaimResult::Passed).ok());
+    EXPECT_EQ(store->reserve_serial(request("4 000000000", 4000000000u)).outcome, Reservation::Outcome::Taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClaimsTest, ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),

@@ -365,7 +365,7 @@ TEST_P(StoreTest, TheReportGroupsByLocalTimeUnlessAskedForUtc) {
 }
 
 // Two serials passed on two monitors each: one text scanned on two codes, and one number under
-// two texts that a PC reads alike.
+// two texts that a PC reads alike; a serial number above 2^31 among them, as EDIDs carry.
 TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
     {
         auto store = open_store({.now = SteppedTimes{day(2026, 2, 2)}});
@@ -376,12 +376,14 @@ TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
         unit_try(*store, {.serial = "A7", .result = ClaimResult::Passed, .rework = true, .number = 7, .code = "L-A7-2"});
         unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .number = 8});
         unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .rework = true, .number = 8});
+        unit_try(*store, {.serial = "4000000000", .result = ClaimResult::Passed, .number = 4000000000u});
+        unit_try(*store, {.serial = "4 000000000", .result = ClaimResult::Passed, .number = 4000000000u});
     }
     auto store = open_store();
     const auto report = store->report({.zone = Zone::Utc});
     ASSERT_TRUE(report.value) << report.error;
     const std::vector<Duplicate>& d = report.value->duplicates;
-    ASSERT_EQ(d.size(), 2u);
+    ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0].serial_text, std::optional<std::string>("A7"));
     ASSERT_EQ(d[0].passes.size(), 2u);
     EXPECT_EQ(d[0].passes[1].code, "L-A7-2");
@@ -389,6 +391,8 @@ TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
     ASSERT_EQ(d[1].passes.size(), 2u);
     EXPECT_EQ(d[1].passes[0].serial_text, "1000 003");
     EXPECT_EQ(d[1].passes[1].serial_text, "01000003");
+    EXPECT_EQ(d[2].serial_number, std::optional<std::int64_t>(4000000000));
+    ASSERT_EQ(d[2].passes.size(), 2u);
     EXPECT_TRUE(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->duplicates.empty())
         << "none of the passes lies in the period";
     EXPECT_TRUE(store->report({.until = "2026-02-01", .zone = Zone::Utc}).value->duplicates.empty());
