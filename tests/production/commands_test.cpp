@@ -56,7 +56,7 @@ TEST_F(LineCommands, UnitEndsWithTheStatusOfWhatHappened) {
         const char* said;
     } cases[] = {
         {{"--simulate", "unit", model_, "SN1"}, 0, "PASS SN1 serial SN1, made "},
-        {{"--simulate", "unit", model_, "SN1"}, 4, "FAIL SN1: serial SN1 already passed on "},
+        {{"--simulate", "unit", model_, "SN1"}, 4, "NOT TESTED SN1: serial SN1 already passed on "},
         {{"--simulate", "--rework", "unit", model_, "SN1"}, 0, "(rework)"},
         {{"--simulate", "--sim-fault", "absent", "unit", model_, "SN2"}, 1, "did not answer"},
         {{"--simulate", "unit", model_, "NODIGITS"}, 2, "has no digits"},
