@@ -160,8 +160,8 @@ TEST_P(SpoolKillTest, ASendKilledMidwayLosesNothingAndDuplicatesNothing) {
     const Cut cut = GetParam();
     const int status = in_child([&] {
         register_backend({"dying-postgresql", [](std::string_view t) { return is_postgres_uri(t); },
-                          [cut](const std::string& target) {
-                              DatabaseOpened real = open_postgres(target);
+                          [cut](const std::string& target, std::chrono::milliseconds deadline) {
+                              DatabaseOpened real = open_postgres(target, deadline);
                               if (real.db) real.db = std::make_unique<DyingDatabase>(std::move(real.db), cut.die_at_insert,
                                                                                     cut.die_after_commit);
                               return real;

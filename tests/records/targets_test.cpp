@@ -91,7 +91,7 @@ TEST_F(TargetsTest, TheBackendTableGrowsRefusesADuplicateAndResets) {
     EXPECT_NE(register_backend({"", nullptr, nullptr}), "");
     const std::string local = (dir_ / "mem.db").string();
     ASSERT_EQ(register_backend({"memo", [](std::string_view t) { return t.starts_with("memo:"); },
-                                [local](const std::string&) { return open_sqlite(local); }}),
+                                [local](const std::string&, std::chrono::milliseconds) { return open_sqlite(local); }}),
               "");
     EXPECT_EQ(backend_for("memo:x"), "memo");
     const StoreOpened opened = Store::open("memo:x");
