@@ -23,6 +23,12 @@ struct StoreOptions {
     // and sync always try.
     std::chrono::milliseconds retry_interval{10000};
     std::function<std::string()> now;  // the time, UTC ISO 8601; the system clock when empty
+    // How long one call to the records may take: connecting, one statement, each statement
+    // of a spool being sent, a wait for a file another process holds locked.
+    std::chrono::milliseconds deadline = kDefaultCallDeadline;
+    // A spool holding rows for another target is refused unless this is set; then its rows
+    // are sent to this target.
+    bool take_spool = false;
 };
 
 struct Status {
@@ -90,8 +96,16 @@ public:
 
 private:
     std::string now() const;
+    // What a row is to the work it stands for. An intent (a session, a write about to start,
+    // a serial claimed) the server refuses is not written anywhere, so the work does not
+    // start; a record of what was done that the server refuses waits in the spool.
+    enum class Keep { Intent, Record };
     // Writes one row: to the primary while it answers and nothing waits, to the spool otherwise.
-    Status write(Table table, const std::vector<SqlValue>& params);
+    Status write(Table table, const std::vector<SqlValue>& params, Keep keep);
+    // Whether it is time to try a server that is away again.
+    bool time_to_try() const;
+    // The spool made this target's, or the reason it waits for another.
+    std::string claim_spool(const std::string& identity, bool take);
     // Tries the server again when it is time (or when forced), sending what waits first.
     bool reach_primary(bool force);
     Status send_spool();
@@ -108,6 +122,7 @@ private:
     bool spooled_ = false;          // the spool holds rows to send
     std::int64_t waiting_ = 0;      // of them, the events, outcomes and claims
     std::string problem_;           // why the server was last not usable
+    std::string send_failed_;       // why the server last refused what waits ("" when it took it)
     std::chrono::steady_clock::time_point last_try_{};
     SessionInfo session_;
     bool session_open_ = false;

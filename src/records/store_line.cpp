@@ -93,7 +93,7 @@ Reservation Store::reserve_serial(const ReserveRequest& request) {
     const auto offline = [&] {
         if (request.offline_block) {
             // The station's own block: no other station hands these out, so the claim may wait.
-            const Status s = write(kClaims, claim_row(1));
+            const Status s = write(kClaims, claim_row(1), Keep::Intent);
             out.outcome = s.ok() ? Reservation::Outcome::Reserved : Reservation::Outcome::Error;
             out.claim = 1;
             out.reason = s.error;
@@ -148,7 +148,8 @@ Status Store::finish_serial(const std::string& serial, std::int64_t claim, Claim
     if (claim < 1) return {"no claim " + std::to_string(claim) + " of serial " + serial};
     return write(kClaimResults, {encode_text(serial), std::to_string(claim),
                                  std::string(result == ClaimResult::Passed ? kPassed : kFailed),
-                                 reason.empty() ? SqlValue() : SqlValue(encode_text(reason)), now()});
+                                 reason.empty() ? SqlValue() : SqlValue(encode_text(reason)), now()},
+                 Keep::Record);
 }
 
 Read<Report> Store::report(const ReportQuery& query) {
