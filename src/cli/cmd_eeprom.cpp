@@ -203,6 +203,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     journal::WriteIntent intent{journal::WriteKind::EepromRestore, args[0], "", image, {}};
     for (std::uint8_t b : blocks.list) intent.blocks.push_back(b);
     const journal::WriteTicket ticket = journal::begin_write(intent);
+    if (ticket.refused) return command_error(io, kExitUsage, journal::refused_line(ticket));
     const BlockWriteRun run = write_blocks(what, step("writing"));
     // An adapter that went away takes no more frames: say how many never went out.
     if (run.bus_gone) {
@@ -300,6 +301,8 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
     const SignalDeferral unit;
     const int mismatches = write_and_verify_edid(edid, back, {}, {}, file);
     command_progress_done(io);
+    if (mismatches == kWriteNotStarted)
+        return command_error(io, kExitUsage, journal::refused_line({"", true, journal::last_refusal()}));
     if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};

@@ -24,6 +24,9 @@ records::SessionInfo session_info(const AppOptions& opts, std::string bus_kind, 
 records::StoreOpened open_store(const AppOptions& opts, const std::string& target) {
     records::StoreOptions options;
     options.spool_path = opts.records_spool;
+    options.deadline = std::chrono::milliseconds(opts.records_timeout_ms);
+    options.take_spool = opts.force && opts.command.size() == 2 && opts.command[0] == "records" &&
+                         opts.command[1] == "sync";
     return records::Store::open(target, options);
 }
 

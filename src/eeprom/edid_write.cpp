@@ -32,6 +32,8 @@ using pc::kLightGrey;
 constexpr int kVerdictX = 61, kVerdictY = 19;
 constexpr int kHintX = 5;  // left of the verdict, below the last row of bytes
 constexpr const char* kWriteProtectedLine = "No frame read back as written: write-protected?";
+// Where the hint goes: the write did not start, as its intent could not be recorded.
+constexpr const char* kRecordsRefusedLine = "Records cannot be written: nothing sent to the monitor";
 
 constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue
 constexpr std::uint8_t kColonAttr = 0x13;    // cyan on blue
@@ -98,7 +100,7 @@ int qz4_edid() {
         mismatches = write_and_verify_edid(
             sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
             [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
-        if (deferred_signal() != 0)
+        if (deferred_signal() != 0 && mismatches != kWriteNotStarted)
             set_signal_exit_note(mismatches == 0 ? std::string("interrupted: Write EDID: the EDID written and verified")
                                                  : "interrupted: Write EDID: the EDID written, " +
                                                        std::to_string(mismatches) +
@@ -106,7 +108,11 @@ int qz4_edid() {
     }
 
     GotoXY(kVerdictX, kVerdictY);
-    if (mismatches != 0) {
+    if (mismatches == kWriteNotStarted) {
+        GotoXY(kHintX, kVerdictY);
+        set_attr(kErrorAttr);
+        put_text(kRecordsRefusedLine);
+    } else if (mismatches != 0) {
         set_attr(kErrorAttr);
         put_format("Error bytes = %3d", mismatches);
         if (no_frame_took(sent, back, kEdidSize)) {

@@ -52,6 +52,7 @@ int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_w
     const SignalDeferral whole_edid;  // the eight frames are one unit: never half a new EDID
     const journal::WriteTicket ticket = journal::begin_write(
         {journal::WriteKind::EdidWrite, source, "", std::vector<std::uint8_t>(edid.begin(), edid.end()), {kEdidBlock}});
+    if (ticket.refused) return kWriteNotStarted;
     int refused = write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
     refused += read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
     int mismatches = 0;

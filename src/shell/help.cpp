@@ -75,23 +75,37 @@ constexpr int kNoticeRow = main_frame::kHelpBottom;
 constexpr int kNoticeLeft = main_frame::kHelpStripLeft + 1;
 constexpr std::uint8_t kNoticeAttr = pc::attr(pc::kYellow, pc::kBlue);
 bool g_offline_told = false;
+// A record of something done that could be kept nowhere is told in red, once.
+constexpr std::uint8_t kLostAttr = pc::attr(pc::kWhite, pc::kRed);
+bool g_lost_told = false;
+
+void put_notice(const std::string& text, std::uint8_t attr) {
+    for (std::size_t i = 0; i < text.size() && kNoticeLeft + static_cast<int>(i) < main_frame::kHelpStripRight; ++i)
+        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), attr);
+}
 
 void tell_records_offline() {
     const journal::RecordsState state = journal::records_state();
+    if (!state.lost.empty() && !g_lost_told) {
+        g_lost_told = true;
+        put_notice(" Records: a record was lost: " + state.lost + " ", kLostAttr);
+        return;
+    }
     if (!state.offline) {
         g_offline_told = false;
         return;
     }
     if (g_offline_told) return;
     g_offline_told = true;
-    const std::string text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
-    for (std::size_t i = 0; i < text.size() && kNoticeLeft + static_cast<int>(i) < main_frame::kHelpStripRight; ++i)
-        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), kNoticeAttr);
+    put_notice(" Records offline: " + std::to_string(state.waiting) + " waiting ", kNoticeAttr);
 }
 
 }  // namespace
 
-void reset_records_notice() { g_offline_told = false; }
+void reset_records_notice() {
+    g_offline_told = false;
+    g_lost_told = false;
+}
 
 void gethelp(std::int16_t helpno) {
     // Cyan spaces over the strip; the cells keep the foreground that was current.
