@@ -199,6 +199,21 @@ Status Store::sync() {
     return {};
 }
 
+StoreState Store::check() {
+    if (!spool_) return state();
+    if (online_ && !spooled_) {
+        const SqlResult r = primary_->exec("SELECT 1", {});
+        if (!r.ok && r.connection_lost) {
+            online_ = false;
+            problem_ = "the server went away: " + r.error;
+            last_try_ = std::chrono::steady_clock::now();
+        }
+        return state();
+    }
+    reach_primary(!online_);
+    return state();
+}
+
 Status Store::write(Table table, const std::vector<SqlValue>& params, Keep keep) {
     if (spool_ && (!online_ || spooled_)) reach_primary(false);
     if (online_ && !(spool_ && spooled_)) {

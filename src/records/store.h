@@ -84,6 +84,9 @@ public:
 
     // Sends what waits in the spool, if the server answers.
     Status sync();
+    // Asks the server whether it still answers (offline: tries to reach it and sends what
+    // waits), within the deadline; an idle station calls it every few seconds.
+    StoreState check();
 
     Read<std::vector<EventRow>> list(const Filter& filter);
     Read<SessionView> find_session(const std::string& id);

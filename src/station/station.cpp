@@ -81,8 +81,22 @@ void help_line(std::string_view text) {
 
 std::string records_state(records::Store& store) {
     const records::StoreState s = store.state();
-    if (!s.remote || s.online) return "online";
-    return "offline, " + std::to_string(s.waiting) + " waiting";
+    const std::string waiting = s.waiting > 0 ? ", " + std::to_string(s.waiting) + " waiting" : "";
+    if (!s.remote || s.online) return "online" + waiting;
+    return "offline" + (waiting.empty() ? ", 0 waiting" : waiting);
+}
+
+// Between units the station asks the server every few seconds whether it still answers (a
+// bounded call), and shows the records' state as it changes.
+constexpr int kIdleCheckMs = 3000;
+
+void idle_check(records::Store& store, StationView& view) {
+    store.check();
+    const std::string state = records_state(store);
+    if (state == view.records) return;
+    view.records = state;
+    text_at(kInfoX, kRecordsRow, "Records: " + view.records, kText, kSeparatorX - kInfoX - 1);
+    GotoXY(kScanFieldX + static_cast<int>(std::min<std::size_t>(view.scan.size(), kScanFieldWidth - 1)), kScanRow);
 }
 
 // Today's units and first-pass yield from the records (UTC day), or not known.
@@ -183,6 +197,10 @@ int run_station_screen(records::Store& store, const StationSetup& setup) {
     draw_station(view);
     int units = 0;
     for (;;) {
+        if (view.scan.empty() && !key_within(kIdleCheckMs)) {
+            idle_check(store, view);
+            continue;
+        }
         const int c = read_char();
         if (c == 0) {
             (void)read_char();  // an extended key: nothing on this screen

@@ -35,7 +35,8 @@ void ScriptedKeys::run_checks() {
 }
 
 bool ScriptedKeys::wait_key(int wait_ms) {
-    if (wait_ms < 0) {
+    // A wait with a bound is the system idle too: the script's next key is what ends it.
+    if (wait_ms != 0) {
         // The system blocks: it has taken every key before the checks at the front.
         run_checks();
         if (steps_.empty()) throw ScriptExhausted{};

@@ -43,6 +43,15 @@ bool key_waiting() {
     return !g_queue.empty();
 }
 
+bool key_within(int wait_ms) {
+    if (key_waiting()) return true;
+    if (g_source == nullptr) return false;
+    run_wait_hooks();
+    if (!g_source->wait_key(wait_ms)) return false;
+    g_queue.push_back(g_source->take_key());
+    return true;
+}
+
 bool take_waiting_key(KeyCode k) {
     drain_source();
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {

@@ -67,6 +67,9 @@ public:
 void set_key_source(KeySource* source);  // nullptr: no keyboard (every read fails the program)
 
 bool key_waiting();        // the key waiting test: never blocks
+// Waits up to wait_ms for a key (without spinning; the screen is brought up to date first);
+// true when one is waiting, to be taken with the reads below.
+bool key_within(int wait_ms);
 KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
 bool scan_code_next();     // the next character read gives the scan code of an extended key
