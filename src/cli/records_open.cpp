@@ -1,6 +1,7 @@
 // Opening the records for a run.
 #include "cli/records_open.h"
 
+#include "journal/journal.h"
 #include "records/sha256.h"
 #include "platform/os/version.h"
 
@@ -38,8 +39,9 @@ std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::
         why = opened.error;
         return nullptr;
     }
+    // The session is the first row a unit writes: where it cannot be stored, nothing is done.
     if (const records::Status s = opened.store->start_session(session_info(opts, bus_kind, model_file)); !s.ok()) {
-        why = opened.store->shown_target() + ": " + s.error;
+        why = std::string(journal::kRecordsRefusedLine) + " (" + s.error + ")";
         return nullptr;
     }
     return std::move(opened.store);

@@ -171,6 +171,7 @@ protected:
 
 const std::vector<std::string> kEdidWrite{"edid", "write", "--force", "e.bin"};
 const std::vector<std::string> kRestore{"eeprom", "restore", "image.bin"};
+const std::vector<std::string> kUnit{"--made", "2024-07", "unit", std::string(IICADJ_DEMO_DIR) + "/CRT15S.SFD", "SN100"};
 
 std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& command) {
     front.insert(front.end(), command.begin(), command.end());
@@ -185,9 +186,9 @@ TEST_F(OutageTest, AWriteWhoseIntentCannotBeStoredNeverStarts) {
 
     enum class Way { LockedFile, FullDisk, RevokedGrant };
     for (const Way way : {Way::LockedFile, Way::FullDisk, Way::RevokedGrant}) {
-        for (const auto& command : {kEdidWrite, kRestore}) {
+        for (const auto& command : {kEdidWrite, kRestore, kUnit}) {
             SCOPED_TRACE(static_cast<int>(way));
-            SCOPED_TRACE(command[0]);
+            SCOPED_TRACE(command[command.size() > 3 ? 2 : 0]);
             const std::string before = monitor();
             Ran ran;
             if (way == Way::RevokedGrant) {
