@@ -69,6 +69,7 @@ StoreOpened Store::open(const std::string& target, StoreOptions options) {
     if (!store->online_) {
         store->problem_ = "the server does not answer";
         store->last_try_ = std::chrono::steady_clock::now();
+        store->tried_only_at_open_ = true;
     }
     if (store->spool_) {
         // Refused here, the store goes with nothing marked to send: its rows stay for their own target.
@@ -118,6 +119,7 @@ bool Store::reach_primary(bool force) {
     if (!online_) {
         if (!force && !time_to_try()) return false;
         last_try_ = std::chrono::steady_clock::now();
+        tried_only_at_open_ = false;
         if (!primary_->connected() && !primary_->reconnect()) {
             problem_ = "the server does not answer";
             return false;
@@ -189,7 +191,9 @@ Status Store::send_tables() {
 
 Status Store::sync() {
     if (!spool_) return {};
-    if (!reach_primary(true)) {
+    // A server that did not answer the opening a moment ago is not waited for a second time.
+    const bool just_tried = !online_ && !time_to_try() && tried_only_at_open_;
+    if (just_tried || !reach_primary(true)) {
         if (online_)
             return {"the records server " + shown_ + " refused the spool (" + problem_ + "); " +
                     std::to_string(waiting_) + " waiting in the spool"};

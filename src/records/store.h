@@ -127,6 +127,7 @@ private:
     std::string problem_;           // why the server was last not usable
     std::string send_failed_;       // why the server last refused what waits ("" when it took it)
     std::chrono::steady_clock::time_point last_try_{};
+    bool tried_only_at_open_ = false;  // the one try so far was the opening's
     SessionInfo session_;
     bool session_open_ = false;
     std::int64_t next_seq_ = 1;
