@@ -299,6 +299,21 @@ TEST_F(OutageTest, ACutLinkMakesTheRecordsOfflineWithinTheDeadline) {
     EXPECT_EQ(rows_in(dir_ / "spool.db", "outcomes"), 0);
 }
 
+// A password on the command line is seen by every user of the machine: the run warns of it,
+// and neither the warning nor a refusal shows it.
+TEST_F(OutageTest, APasswordOnTheCommandLineIsWarnedOfAndNeverShown) {
+    const std::string base = pg_server().socket_dir().string();
+    for (const std::string& target : {"postgresql://station:pw%zz12345@/nosuchdb?host=" + base,
+                                      "host=" + base + " dbname=nosuchdb password=pw%zz12345"}) {
+        const Ran ran = run_iicadj(dir_.path(), {"--records", target, "--records-spool", "spool.db", "vcp", "set", "10", "1"});
+        EXPECT_EQ(ran.status, 2) << ran.err;
+        EXPECT_NE(ran.err.find("warning: a password in --records can be seen by other users"), std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ran.err.find("pw%zz12345"), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.err.find("12345"), std::string::npos) << ran.err;
+    }
+}
+
 // After a server restart the first write finds its connection closed: it is made again, once,
 // and the write goes to the server, not to the spool.
 TEST_F(OutageTest, AServerRestartIsNotAnOutage) {
