@@ -280,8 +280,9 @@ private:
 
 }  // namespace
 
-DatabaseOpened open_postgres(const std::string& target, std::chrono::milliseconds deadline) {
-    const std::string shown = redact_target(target);
+DatabaseOpened open_postgres(const std::string& given, std::chrono::milliseconds deadline) {
+    const std::string shown = redact_target(given);
+    const std::string target = libpq_target(given);
     std::string why;
     const PqLibrary* pq = pq_library(why);
     if (pq == nullptr) return {nullptr, shown + ": " + why};

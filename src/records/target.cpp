@@ -182,6 +182,14 @@ bool is_postgres_target(std::string_view target) {
     return !has_uri_scheme(target) && target.find('=') != std::string_view::npos;
 }
 
+std::string libpq_target(std::string_view target) {
+    std::string out(target);
+    if (!is_postgres_uri(target)) return out;
+    for (std::size_t i = 0; i < out.find("://"); ++i)
+        out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
+}
+
 bool has_uri_scheme(std::string_view target) {
     const std::size_t sep = target.find("://");
     if (sep == std::string_view::npos || sep == 0) return false;

@@ -12,6 +12,8 @@ namespace records {
 bool is_postgres_uri(std::string_view target);
 // A URI of PostgreSQL's, in any case, or libpq's keyword/value form (any '=' outside a URI).
 bool is_postgres_target(std::string_view target);
+// The target as libpq reads it: a URI's scheme in lower case (libpq takes no other).
+std::string libpq_target(std::string_view target);
 // Whether the target starts with a scheme and "://": a URI, of a backend or not.
 bool has_uri_scheme(std::string_view target);
 // The target with any password taken out; a path comes back as it is.

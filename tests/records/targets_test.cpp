@@ -135,6 +135,9 @@ TEST_F(TargetsTest, APasswordIsNeverShown) {
     ASSERT_TRUE(by_keywords.store) << by_keywords.error;
     EXPECT_EQ(by_keywords.store->shown_target(), "host=" + base + " dbname=postgres");
     EXPECT_TRUE(by_keywords.store->state().online);
+    const StoreOpened upper = Store::open("POSTGRES:///postgres?host=" + base, {.spool_path = (dir_ / "s.db").string()});
+    ASSERT_TRUE(upper.store) << upper.error;
+    EXPECT_TRUE(upper.store->state().online);
 }
 
 TEST_F(TargetsTest, TheBackendTableGrowsRefusesADuplicateAndResets) {
