@@ -1,9 +1,15 @@
 // Opening the records for a run.
 #include "cli/records_open.h"
 
+#include <algorithm>
+
 #include "journal/journal.h"
 #include "records/sha256.h"
 #include "platform/os/version.h"
+
+namespace {
+constexpr std::chrono::milliseconds kReadDeadline{60000};
+}  // namespace
 
 // The parser has taken IICADJ_RECORDS and the defaults of the spool, the station and the
 // operator already.
@@ -26,6 +32,9 @@ records::StoreOpened open_store(const AppOptions& opts, const std::string& targe
     records::StoreOptions options;
     options.spool_path = opts.records_spool;
     options.deadline = std::chrono::milliseconds(opts.records_timeout_ms);
+    // Listing or reporting a shift's records is no station's work: its queries may take longer.
+    if (opts.command.size() == 2 && opts.command[0] == "records" && opts.command[1] != "sync")
+        options.read_deadline = std::max(options.deadline, kReadDeadline);
     options.take_spool = opts.force && opts.command.size() == 2 && opts.command[0] == "records" &&
                          opts.command[1] == "sync";
     return records::Store::open(target, options);

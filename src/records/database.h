@@ -36,6 +36,8 @@ public:
     // Whether the connection is up; reconnect tries once, bounded by the connect timeout.
     virtual bool connected() const = 0;
     virtual bool reconnect() = 0;
+    // How long each later call may take (a backend without a server takes it as it is).
+    virtual void set_deadline(std::chrono::milliseconds) {}
     // The statement that starts a transaction that will write, and the one (run first inside
     // it) that keeps two processes from making the schema at once; empty when none is needed.
     virtual const char* begin_write() const = 0;

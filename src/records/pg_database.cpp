@@ -173,6 +173,8 @@ public:
         return connected();
     }
 
+    void set_deadline(std::chrono::milliseconds deadline) override { deadline_ = deadline; }
+
     const char* begin_write() const override { return "BEGIN"; }
     // Two stations making the tables at once would trip over each other in the catalogue.
     const char* schema_lock() const override { return "SELECT pg_advisory_xact_lock(7226380431)"; }

@@ -219,6 +219,7 @@ StoreState Store::check() {
 }
 
 Status Store::write(Table table, const std::vector<SqlValue>& params, Keep keep) {
+    use_deadline(false);
     if (spool_ && (!online_ || spooled_)) reach_primary(false);
     if (online_ && !(spool_ && spooled_)) {
         const SqlResult r = primary_->exec(insert_sql(table), params);
@@ -290,8 +291,16 @@ Status Store::end_event(const std::string& event_id, Result result, const nlohma
     return write(kOutcomes, {event_id, now(), std::string(result_text(result)), details_text(details)}, Keep::Record);
 }
 
+void Store::use_deadline(bool reading) {
+    if (options_.read_deadline <= options_.deadline) return;
+    primary_->set_deadline(reading ? options_.read_deadline : options_.deadline);
+}
+
 Database* Store::reader(std::string& error) {
-    if (reach_primary(true)) return primary_.get();
+    if (reach_primary(true)) {
+        use_deadline(true);
+        return primary_.get();
+    }
     error = "the records server " + shown_ + " cannot be reached";
     return nullptr;
 }

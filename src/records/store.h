@@ -26,6 +26,9 @@ struct StoreOptions {
     // How long one call to the records may take: connecting, one statement, each statement
     // of a spool being sent, a wait for a file another process holds locked.
     std::chrono::milliseconds deadline = kDefaultCallDeadline;
+    // For the listings and the report, when longer than deadline: a query over a shift's
+    // records may take longer than a write, and no station waits for it.
+    std::chrono::milliseconds read_deadline{0};
     // A spool holding rows for another target is refused unless this is set; then its rows
     // are sent to this target.
     bool take_spool = false;
@@ -114,6 +117,8 @@ private:
     Status send_spool();
     Status send_tables();
     Database* reader(std::string& error);
+    // The primary's deadline for what comes next: a write's, or (reading) the listings'.
+    void use_deadline(bool reading);
 
     std::unique_ptr<Database> primary_;
     std::unique_ptr<Database> spool_;  // remote targets only

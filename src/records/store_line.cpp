@@ -104,6 +104,7 @@ Reservation Store::reserve_serial(const ReserveRequest& request) {
         return out;
     };
     if (!reach_primary(false)) return offline();
+    use_deadline(false);
 
     SqlResult r;
     const std::optional<LatestClaim> latest = latest_claim(*primary_, serial, r);
