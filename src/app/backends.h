@@ -17,7 +17,6 @@ public:
     PortSetup(const PortSetup&) = delete;
     PortSetup& operator=(const PortSetup&) = delete;
 
-    bool on_adapter() const override;
     std::string kind() const override;
     const std::string& unusable() const override;
     // Lets go of the bus now, as the end of the run does, and says what that ended with:

@@ -5,6 +5,7 @@
 #include "app/bus_kinds.h"
 #include "bus/i2c_dev_transport.h"
 #include "bus/line/line_transport.h"
+#include "platform/hw/bus_discovery.h"
 #include "platform/hw/i2c_dev.h"
 #include "platform/hw/syscalls.h"
 #include "platform/os/exit.h"
@@ -32,6 +33,8 @@ SimMonitor& open_monitor(const AppOptions& opts, BusWiring& wiring) {
         if (path.empty() || !load_monitor_state(path, monitor, error)) setup_failed(error);
         auto& state = wiring.keep<SharedMonitorState>(path, opts.monitor_state, monitor);
         if (!state.start(error)) setup_failed(error);
+        // Each run switches the monitor on with the memory the file keeps.
+        monitor.power_on();
         wiring.at_finish.push_back([&state, name = opts.monitor_state] {
             if (!state.saved()) state.save_again();
             if (!state.sync_error().empty())
@@ -58,7 +61,16 @@ void open_simulated_port(const AppOptions& opts, BusWiring& wiring) {
 
 void open_simulated_adapter(const AppOptions& opts, BusWiring& wiring) {
     open_monitor(opts, wiring);
-    const std::string path = i2c_device_path(opts.i2c_device);
+    // The simulated adapter, named as a graphics card's would be: by its number, its path,
+    // its connector (card0-VGA-1, VGA-1) or its name.
+    const std::vector<FoundBus> simulated{{.printer_port = false,
+                                           .number = 0,
+                                           .path = i2c_device_path("0"),
+                                           .name = "iicadj simulated adapter",
+                                           .connectors = {"card0-VGA-1"}}};
+    const BusLookup bus = find_i2c_bus(opts.i2c_device, simulated);
+    if (bus.path.empty()) return report_silent_bus(opts, wiring, bus.problem);
+    const std::string& path = bus.path;
     auto& kernel = wiring.keep<SimI2cKernel>();
     kernel.add(SimAdapter{.path = path, .on_port_backend = true});
     set_syscalls(&kernel);

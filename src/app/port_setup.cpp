@@ -101,7 +101,6 @@ PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
         });
 }
 
-bool PortSetup::on_adapter() const { return !impl_->wiring.port_lines; }
 std::string PortSetup::kind() const { return impl_->kind; }
 const std::string& PortSetup::unusable() const { return impl_->wiring.unusable; }
 

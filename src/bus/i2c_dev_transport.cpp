@@ -92,6 +92,36 @@ int I2cDevTransport::block_read_start() {
     return failed ? 1 : 0;
 }
 
+BusDescription I2cDevTransport::describe() const { return {device_.path(), false}; }
+
+int I2cDevTransport::ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) {
+    std::uint8_t pointer = segment;
+    std::uint8_t start = offset;
+    std::vector<I2cMessage> messages;
+    if (segment != 0) messages.push_back({kSegmentAddress, false, &pointer, 1});
+    messages.push_back({kDdcAddress, false, &start, 1});
+    messages.push_back({kDdcAddress, true, bytes.data(), bytes.size()});
+    const int err = device_.transfer_all(messages);
+    // The display's own address is not the one read here: a refusal is the port's answer,
+    // and only the adapter's own trouble is kept as the bus's fault.
+    last_error_ = err;
+    fault_ = {};
+    if (err != 0) {
+        // A driver bound to 0x50 (eeprom, at24) is that read's trouble, not the bus's.
+        if (BusProblem problem = err == EBUSY ? BusProblem{} : device_.transfer_problem(err, kDdcAddress);
+            !problem.what.empty())
+            fault_ = {err == ETIMEDOUT || err == EINTR ? BusFault::kTimedOut : BusFault::kGone, std::move(problem)};
+        std::fill(bytes.begin(), bytes.end(), kReleasedLine);
+        return 1;
+    }
+    // As at the display's address: a block of zeros from a held data line is no EDID.
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }) && every_address_answers()) {
+        std::fill(bytes.begin(), bytes.end(), kReleasedLine);
+        return 1;
+    }
+    return 0;
+}
+
 int I2cDevTransport::block_read_byte(bool) {
     return next_ < block_.size() ? block_[next_++] : kReleasedLine;
 }

@@ -24,6 +24,8 @@ public:
     int block_read_byte(bool last) override;
     void block_read_end() override;
     BusFault fault() const override { return fault_; }
+    BusDescription describe() const override;
+    int ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) override;
 
     int last_error() const { return last_error_; }  // errno of the last failed message, 0 after success
 

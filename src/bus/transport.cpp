@@ -1,6 +1,12 @@
 #include "bus/transport.h"
 
+#include <algorithm>
 #include <utility>
+
+int BusTransport::ddc_read(std::uint8_t, std::uint8_t, std::span<std::uint8_t> bytes) {
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xFF});
+    return 1;
+}
 
 namespace {
 

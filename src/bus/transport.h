@@ -4,6 +4,7 @@
 // line-level master clocks each bit out on the printer-port lines, an I2C adapter sends each
 // frame as one message. The frames and their callers do not know which one is in use.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/hw/bus_problem.h"
@@ -23,6 +24,13 @@ struct BusFault {
     bool any() const { return kind != kNone; }
     // The bus itself cannot be used any more, whatever the display does.
     bool unusable() const { return kind == kAddressHeld || kind == kGone; }
+};
+
+// What a bus is, as a listing names it, and whether the program sees its lines' levels
+// (the printer-port lines are read bit by bit; an adapter shows none).
+struct BusDescription {
+    std::string device;  // "/dev/parport0", "/dev/i2c-3", "simulated port"
+    bool lines_visible = false;
 };
 
 class BusTransport {
@@ -53,6 +61,16 @@ public:
 
     // What the last presence check or transfer found wrong with the bus; none by default.
     virtual BusFault fault() const { return {}; }
+
+    // What the bus is; a bus of no kind by default.
+    virtual BusDescription describe() const { return {"no bus", false}; }
+
+    // DDC2B, the read a PC's graphics driver makes of the EDID at 7-bit 0x50: the segment
+    // pointer written at 0x30 when segment is not 0, the offset written at 0x50, then
+    // bytes.size() bytes read from there, each part after a repeated start. 0 when every
+    // address and byte was acknowledged; otherwise 1 and bytes read as a released line (0xFF).
+    // No device there by default.
+    virtual int ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes);
 };
 
 // The transport in use, installed by the wiring. With none (nullptr) the bus is silent:

@@ -27,7 +27,8 @@ enum CommandOption : unsigned {
     kOptModel = 1u << 18,          // --model NAME (records list)
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
-    kLastCommandOption = kOptCsv,
+    kOptDdc = 1u << 21,            // --ddc: the EDID as a PC reads it, at 0x50
+    kLastCommandOption = kOptDdc,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -83,6 +84,7 @@ struct AppOptions {
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list
     bool csv = false;                       // --csv: records list
+    bool ddc = false;                       // --ddc: edid read and decode over DDC2B at 0x50
 };
 
 inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";

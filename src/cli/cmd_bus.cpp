@@ -1,5 +1,6 @@
 // Commands that talk to the display with one check or one frame: probe, vcp set.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bus/address.h"
@@ -10,8 +11,8 @@
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 #include "cli/json_out.h"
+#include "cli/monitor_id.h"
 #include "journal/journal.h"
-#include "platform/hw/i2c_dev.h"
 
 namespace {
 
@@ -23,12 +24,15 @@ struct ProbeResult {
     bool answered = false;
     std::string problem;  // what the transport found wrong with the bus; "" for nothing
     bool unusable = false;  // the bus cannot be used any more (an adapter gone)
+    bool ddc_read = false;             // the EDID at 0x50 was read (not on a bus at fault)
+    std::optional<MonitorId> monitor;  // what it names
 };
 
-ProbeResult probe_bus(const AppOptions& opts, const CommandBus* bus) {
+ProbeResult probe_bus() {
     ProbeResult p;
-    p.bus = !opts.i2c_device.empty() ? i2c_device_path(opts.i2c_device) : opts.simulate ? "simulated port" : opts.port;
-    if (bus == nullptr || !bus->on_adapter()) {
+    const BusDescription bus = bus_transport().describe();
+    p.bus = bus.device;
+    if (bus.lines_visible) {
         // The lines first: with nothing driving them both must read high (released).
         p.levels_known = true;
         p.scl = getSCL() != 0;
@@ -41,6 +45,9 @@ ProbeResult probe_bus(const AppOptions& opts, const CommandBus* bus) {
         p.problem = bus_fault_line();
         p.unusable = bus_fault().unusable();
     }
+    // The monitor as a PC names it, also one whose display controller is silent.
+    p.ddc_read = !bus_fault().any();
+    if (p.ddc_read) p.monitor = identify_monitor();
     return p;
 }
 
@@ -53,6 +60,10 @@ void print_probe(std::FILE* out, const ProbeResult& p) {
     // The address as an adapter and detect name it (0x37); 0x6E/0x6F are its wire bytes.
     std::fprintf(out, "%s at 0x%02X%s%s%s\n", p.answered ? "display answers" : "no display answers", kDisplayAddress,
                  p.problem.empty() ? "" : " (", p.problem.c_str(), p.problem.empty() ? "" : ")");
+    if (p.monitor)
+        std::fprintf(out, "monitor %s (EDID at 0x%02X)\n", monitor_text(*p.monitor).c_str(), kDdcAddress);
+    else if (p.ddc_read)
+        std::fprintf(out, "no EDID at 0x%02X\n", kDdcAddress);
 }
 
 void print_probe_json(std::FILE* out, const ProbeResult& p) {
@@ -64,13 +75,14 @@ void print_probe_json(std::FILE* out, const ProbeResult& p) {
     j["idle"] = p.levels_known ? Json(p.scl && p.sda) : Json(nullptr);
     j["display_answers"] = p.answered;
     j["problem"] = p.problem.empty() ? Json(nullptr) : Json(p.problem);
+    j["monitor"] = monitor_json(p.monitor);
     print_json(out, j);
 }
 
 }  // namespace
 
 int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
-    const ProbeResult p = probe_bus(opts, io.bus);
+    const ProbeResult p = probe_bus();
     // A bus that cannot be used any more (an adapter gone, a driver on the address) stops
     // here with its one line, as every command does.
     if (p.unusable) return bus_failure(io, "");

@@ -1,10 +1,8 @@
-// detect: every /dev/parportN and /dev/i2c-N, what it is, and whether a display answers.
-#include <algorithm>
+// detect: every /dev/parportN and /dev/i2c-N, what it is, whether a display answers, and
+// which monitor its EDID at 0x50 names.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,9 @@
 #include "bus/i2c_dev_transport.h"
 #include "bus/line/line_transport.h"
 #include "cli/json_out.h"
+#include "cli/monitor_id.h"
 #include "bus/transport.h"
+#include "platform/hw/bus_discovery.h"
 #include "platform/hw/busy_wait.h"
 #include "platform/hw/i2c_dev.h"
 #include "platform/hw/port_registers.h"
@@ -23,85 +23,65 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-
-struct Bus {
-    bool printer_port;
-    int number;
-    std::string path;
-};
-
-// parportN and i2c-N under dir, each kind in the order of its number.
-std::vector<Bus> find_buses(const std::string& dir) {
-    std::vector<Bus> buses;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        for (const auto& [prefix, printer] : {std::pair{"parport", true}, std::pair{"i2c-", false}}) {
-            const std::string p = prefix;
-            if (!name.starts_with(p) || name.size() == p.size()) continue;
-            const std::string digits = name.substr(p.size());
-            if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-            if (digits.size() > 6) continue;
-            buses.push_back({printer, std::stoi(digits), e.path().string()});
-        }
-    }
-    std::sort(buses.begin(), buses.end(), [](const Bus& a, const Bus& b) {
-        return a.printer_port != b.printer_port ? a.printer_port : a.number < b.number;
-    });
-    return buses;
-}
-
-std::string first_line(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return "";
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
-}
-
 constexpr std::size_t kWhatWidth = 36;
 
 // What detect found on one bus.
 struct Finding {
-    const Bus* bus = nullptr;
-    std::string name;       // the adapter's name from sysfs; "" for none
+    const FoundBus* bus = nullptr;
     std::string connector;  // the display connector the adapter serves ("card0-VGA-1"); "" for none
     bool opened = false;    // the bus could be opened (and, for a port, claimed)
     bool answered = false;  // a display answered at its address
     std::string verdict;    // the result as the listing says it
+    std::optional<MonitorId> monitor;  // what the EDID at 0x50 names
+};
+
+// The transport a probe talks through, installed for as long as the probe runs.
+class TransportFor {
+public:
+    explicit TransportFor(BusTransport& transport) : before_(installed_bus_transport()) {
+        set_bus_transport(&transport);
+    }
+    ~TransportFor() { set_bus_transport(before_); }
+    TransportFor(const TransportFor&) = delete;
+    TransportFor& operator=(const TransportFor&) = delete;
+
+private:
+    BusTransport* before_;
 };
 
 // The second column: what the bus is, the connector first when the kernel names one.
 std::string what_of(const Finding& f) {
     if (f.bus->printer_port) return "printer port";
     const std::string prefix = f.connector.empty() ? "" : f.connector + " ";
-    if (f.name.empty()) return prefix + "I2C adapter";
-    std::string name = "\"" + f.name + "\"";
+    if (f.bus->name.empty()) return prefix + "I2C adapter";
+    std::string name = "\"" + f.bus->name + "\"";
     if (prefix.size() + name.size() > kWhatWidth) name = name.substr(0, kWhatWidth - prefix.size() - 1) + "\"";
     return prefix + name;
 }
 
+constexpr int kMonitorIndent = 17;  // under the second column
+
 void print_line(CommandIo& io, const Finding& f) {
     std::fprintf(io.out, "%-16s %-36s %s\n", f.bus->path.c_str(), what_of(f).c_str(), f.verdict.c_str());
+    if (f.monitor) std::fprintf(io.out, "%*s%s\n", kMonitorIndent, "", ("monitor " + monitor_text(*f.monitor)).c_str());
 }
 
 Json json_of(const Finding& f) {
     Json j;
     j["device"] = f.bus->path;
     j["kind"] = f.bus->printer_port ? "printer port" : "I2C adapter";
-    j["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
+    j["name"] = f.bus->name.empty() ? Json(nullptr) : Json(f.bus->name);
     j["connector"] = f.connector.empty() ? Json(nullptr) : Json(f.connector);
     j["opened"] = f.opened;
     j["display_answers"] = f.answered;
     j["result"] = f.verdict;
+    j["monitor"] = monitor_json(f.monitor);
     return j;
 }
 
 // A printer port: opened and claimed within their time limits, then one presence check on
 // its lines with the line-level master.
-Finding probe_printer_port(const Bus& bus) {
+Finding probe_printer_port(const FoundBus& bus) {
     Finding f;
     f.bus = &bus;
     PpdevPort port(bus.path, bus_unit_ns(0));
@@ -111,12 +91,14 @@ Finding probe_printer_port(const Bus& bus) {
     }
     f.opened = true;
     PortRegisters* before = port_backend();
-    BusTransport* transport_before = installed_bus_transport();
     set_port_backend(&port);
-    set_bus_transport(&line_transport());
-    f.answered = presence_chk() == 0;
-    const BusFault fault = line_transport().fault();
-    set_bus_transport(transport_before);
+    BusFault fault;
+    {
+        const TransportFor lines(line_transport());
+        f.answered = presence_chk() == 0;
+        fault = line_transport().fault();
+        if (!fault.any()) f.monitor = identify_monitor();
+    }
     set_port_backend(before);
     port.release();
     f.verdict = f.answered ? "claimable; display answers at 0x37" : "claimable; no display answers";
@@ -124,12 +106,11 @@ Finding probe_printer_port(const Bus& bus) {
     return f;
 }
 
-Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
-                      const std::map<int, std::string>& connectors) {
+Finding probe_adapter(const FoundBus& bus) {
     Finding f;
     f.bus = &bus;
-    f.name = i2c_adapter_name(roots, bus.number);
-    if (const auto c = connectors.find(bus.number); c != connectors.end()) f.connector = c->second;
+    // Two connectors on one adapter (a DVI-I's analogue and digital halves): name the first.
+    if (!bus.connectors.empty()) f.connector = bus.connectors.front();
     I2cDevice device;
     if (!device.open(bus.path)) {
         f.verdict = device.error();
@@ -142,6 +123,10 @@ Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
     f.answered = transport.presence_chk() == 0;
     const int err = transport.last_error();
     const BusFault fault = transport.fault();
+    if (!fault.any() && err != EINTR) {
+        const TransportFor adapter(transport);
+        f.monitor = identify_monitor();
+    }
     device.close();
     if (f.answered) {
         f.verdict = "display answers at 0x37";
@@ -161,39 +146,8 @@ Finding probe_adapter(const DetectRoots& roots, const Bus& bus,
 
 }  // namespace
 
-std::string i2c_adapter_name(const DetectRoots& roots, int number) {
-    const std::string n = std::to_string(number);
-    for (const std::string& p : {roots.sys + "/class/i2c-dev/i2c-" + n + "/name", roots.sys + "/bus/i2c/devices/i2c-" + n + "/name"}) {
-        std::string name = first_line(p);
-        if (!name.empty()) return name;
-    }
-    return "";
-}
-
-std::map<int, std::string> i2c_connectors(const DetectRoots& roots) {
-    // Each connector of a graphics card is a cardN-NAME entry whose ddc link leads to the
-    // adapter on its DDC lines (.../i2c-3); a card's own entry (cardN) has no such link.
-    std::map<int, std::string> connectors;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(roots.sys) / "class/drm", ec)) {
-        const std::string connector = e.path().filename().string();
-        if (!connector.starts_with("card") || connector.find('-') == std::string::npos) continue;
-        std::error_code link_ec;
-        const fs::path target = fs::read_symlink(e.path() / "ddc", link_ec);
-        if (link_ec) continue;
-        const std::string adapter = target.filename().string();
-        const std::string digits = adapter.starts_with("i2c-") ? adapter.substr(4) : "";
-        if (digits.empty() || digits.size() > 6 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        // Two connectors on one adapter (a DVI-I's analogue and digital halves): name the first.
-        connectors.emplace(std::stoi(digits), connector);
-    }
-    return connectors;
-}
-
 int detect_buses(const DetectRoots& roots, CommandIo& io, bool json) {
-    const std::vector<Bus> buses = find_buses(roots.dev);
+    const std::vector<FoundBus> buses = discover_buses(roots);
     if (buses.empty()) {
         const char* none =
             "no printer port and no I2C adapter: load the modules (sudo modprobe -a parport_pc ppdev i2c-dev)";
@@ -203,11 +157,10 @@ int detect_buses(const DetectRoots& roots, CommandIo& io, bool json) {
             std::fprintf(io.out, "%s\n", none);
         return kExitFailed;
     }
-    const std::map<int, std::string> connectors = i2c_connectors(roots);
     bool any = false;
     Json listing = Json::array();
-    for (const Bus& bus : buses) {
-        const Finding f = bus.printer_port ? probe_printer_port(bus) : probe_adapter(roots, bus, connectors);
+    for (const FoundBus& bus : buses) {
+        const Finding f = bus.printer_port ? probe_printer_port(bus) : probe_adapter(bus);
         any = any || f.answered;
         // Line by line as the probes end, so a slow adapter shows where the listing is.
         if (json) {

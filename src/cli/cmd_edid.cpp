@@ -6,6 +6,7 @@
 #include "bus/memory_frame.h"
 #include "cli/command_list.h"
 #include "cli/command_util.h"
+#include "cli/edid_ddc.h"
 #include "cli/edid_input.h"
 #include "cli/json_out.h"
 #include "edid/decode.h"
@@ -15,8 +16,15 @@
 
 namespace {
 
-// The monitor's block, read as edid read reads it. False with the error said.
-bool read_monitor_edid(CommandIo& io, edid::Block& block, int& status) {
+// The monitor's block, read as edid read reads it (with ddc, as a PC reads it at 0x50). False
+// with the error said.
+bool read_monitor_edid(CommandIo& io, bool ddc, edid::Block& block, int& status) {
+    if (ddc) {
+        DdcEdid read;
+        if (!read_edid_over_ddc(io, read, status)) return false;
+        std::copy_n(read.bytes.begin(), block.size(), block.begin());
+        return true;
+    }
     if (!wait_for_display()) {
         status = command_error(io, kExitFailed, "no display answers on the bus");
         return false;
@@ -36,7 +44,9 @@ int cmd_edid_decode(const AppOptions& opts, const CommandArgs& args, CommandIo& 
     edid::Block block{};
     if (args.empty()) {
         int status = kExitOk;
-        if (!read_monitor_edid(io, block, status)) return status;
+        if (!read_monitor_edid(io, opts.ddc, block, status)) return status;
+    } else if (opts.ddc) {
+        return command_error(io, kExitUsage, "edid decode: --ddc reads the monitor's EDID; give no FILE with it");
     } else {
         std::string why;
         if (!read_edid_input(io, args[0], block, why)) return command_error(io, kExitUsage, why);

@@ -12,6 +12,7 @@
 
 #include "cli/command_list.h"
 #include "cli/command_util.h"
+#include "cli/edid_ddc.h"
 #include "bus/memory_frame.h"
 #include "eeprom/block_write.h"
 #include "cli/edid_input.h"
@@ -249,9 +250,22 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     return kExitOk;
 }
 
+// The EDID as a PC reads it: every block the port gives, from offset 0.
+int edid_read_over_ddc(const AppOptions& opts, CommandIo& io) {
+    DdcEdid edid;
+    int status = kExitOk;
+    if (!read_edid_over_ddc(io, edid, status)) return status;
+    if (opts.output.empty() && is_terminal(io.out)) {
+        std::fputs(hex_grid(edid.bytes, 0).c_str(), io.out);
+        return status;
+    }
+    return std::max(status, emit_bytes(opts, io, edid.bytes));
+}
+
 int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
     std::string why;
     if (!opts.output.empty() && !can_write_file(opts.output, why)) return command_error(io, kExitUsage, why);
+    if (opts.ddc) return edid_read_over_ddc(opts, io);
     if (!wait_for_display()) return no_display(io);
     Edid edid{};
     if (read_eeprom(kEdidBlock, kEdidOffset, edid) != 0)

@@ -20,8 +20,6 @@ class Store;
 class CommandBus {
 public:
     virtual ~CommandBus() = default;
-    // The frames travel over an I2C adapter, whose lines the program cannot read.
-    virtual bool on_adapter() const = 0;
     // The kind of bus, as the records name it ("simulated port", "i2c-dev adapter", ...).
     virtual std::string kind() const = 0;
     // Why the bus could not be used (opened, claimed, an adapter that can carry the frames),

@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "platform/hw/i2c_dev.h"
 #include "records/stamps.h"
 #include "records/target.h"
 #include "sim/faults.h"
@@ -79,6 +78,7 @@ enum OptionId : int {
     kModel,
     kUntil,
     kCsv,
+    kDdc,
 };
 
 struct OptionEntry {
@@ -93,7 +93,7 @@ struct OptionEntry {
 constexpr std::array<OptionEntry, 42> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
-    {"i2c", 0, "DEVICE", "an I2C adapter (/dev/i2c-N) instead of the port", kI2c, false},
+    {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
     {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
     {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
     // The old name of --port-khz, taken only when written out in full: as a prefix it would
@@ -135,6 +135,7 @@ constexpr std::array<OptionEntry, 42> kOptions{{
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
+    {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -160,6 +161,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kModel: return kOptModel;
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
+        case kDdc: return kOptDdc;
         default: return 0;
     }
 }
@@ -238,10 +240,9 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kPort: opts.port = v; opts.port_given = true; break;
         case kI2c:
         case kBus:
+            // A number, i2c-N, a path, a connector or an adapter's name: which bus it names is
+            // found when the bus is opened, where an unknown name is the bus's failure.
             opts.i2c_device = v;
-            if (!names_i2c_device(opts.i2c_device))
-                return "--" + std::string(entry->name) +
-                       " wants an adapter's number (3), i2c-N or a device path (/dev/i2c-3)";
             break;
         case kPortKhz:
         case kBusKhzAlias:
@@ -297,6 +298,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kModel: opts.model = v; break;
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
+        case kDdc: opts.ddc = true; break;
         case kHelp:
         case kVersion: break;
     }

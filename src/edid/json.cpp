@@ -23,6 +23,17 @@ Json optional_text(const std::optional<std::string>& s) { return s ? Json(*s) : 
 
 }  // namespace
 
+Json identity_json(const Decoded& e) {
+    Json j;
+    j["vendor"] = e.vendor.letters;
+    j["product"] = e.product;
+    j["name"] = optional_text(e.name());
+    j["serial"] = e.serial;
+    j["serial_text"] = optional_text(e.serial_text());
+    j["made"] = made_json(e.made);
+    return j;
+}
+
 Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
     Json j;
     j["version"] = std::to_string(e.version.major) + "." + std::to_string(e.version.minor);

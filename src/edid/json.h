@@ -11,6 +11,9 @@
 namespace edid {
 
 nlohmann::ordered_json to_json(const Decoded& decoded, const std::vector<Problem>& problems);
+// Which monitor the block names, as detect and probe give it: vendor, product, name,
+// serial, serial_text, made (the keys and forms of to_json).
+nlohmann::ordered_json identity_json(const Decoded& decoded);
 // Decodes and checks the block first.
 nlohmann::ordered_json to_json(BlockView block);
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bus/ddc_edid.h"
 #include "bus/memory_frame.h"
 #include "bus/presence.h"
 #include "bus/transport.h"
@@ -62,6 +63,29 @@ std::string inspect(const edid::Block& meant, const edid::Block& read) {
             week_text({want.made.year, want.made.week}));
     if (!got.checksum_ok) add("checksum wrong");
     return diff.empty() ? "ok" : diff;
+}
+
+// What a PC will see: the EDID read at 0x50 over DDC2B, where the monitor's controller serves
+// its copy. A port that does not answer leaves the read through the display, said as such.
+void inspect_unit(UnitResult& r) {
+    const DdcEdid pc = read_ddc_edid(false);
+    if (pc.answered) {
+        edid::Block got{};
+        std::copy_n(pc.bytes.begin(), got.size(), got.begin());
+        r.inspection_via = kInspectionDdc;
+        r.inspection = inspect(r.written, got);
+        return;
+    }
+    r.inspection_via = kInspectionDisplay;
+    r.inspection_note = "nothing answers at 0x50 (DDC2B): read back through the display";
+    Edid read{};
+    if (read_eeprom(kEdidBlock, kEdidOffset, read) != 0) {
+        r.inspection = "no answer to the EDID read";
+        return;
+    }
+    edid::Block got{};
+    std::copy(read.begin(), read.end(), got.begin());
+    r.inspection = inspect(r.written, got);
 }
 
 void step(const UnitHooks& hooks, std::string_view what) {
@@ -207,19 +231,17 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
         r.times.write = lap(clock);
 
         step(hooks, "inspecting");
-        Edid read{};
-        if (read_eeprom(kEdidBlock, kEdidOffset, read) != 0) {
-            r.inspection = "no answer to the EDID read";
-        } else {
-            edid::Block got{};
-            std::copy(read.begin(), read.end(), got.begin());
-            r.inspection = inspect(r.written, got);
-        }
+        inspect_unit(r);
         r.times.inspect = lap(clock);
         if (r.verify_errors != 0) {
             r.verdict = Verdict::VerifyFailed;
             r.reason = "verify failed: " + std::to_string(r.verify_errors) + " byte" +
                        (r.verify_errors == 1 ? "" : "s") + " read back different";
+        } else if (r.inspection != "ok" && r.inspection_via == kInspectionDdc) {
+            // The EEPROM holds the new EDID (the verify says so) and the DDC port serves
+            // another: a controller that copies the EDID to its port only at power-on.
+            r.verdict = Verdict::InspectionFailed;
+            r.reason = kStaleDdcReason;
         } else if (r.inspection != "ok") {
             r.verdict = Verdict::InspectionFailed;
             r.reason = "inspection: " + r.inspection;

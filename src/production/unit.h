@@ -65,11 +65,20 @@ struct UnitResult {
     bool offline = false;      // the serial came from the station's offline block
     int verify_errors = 0;
     std::string inspection;    // "ok" or what differed
+    std::string inspection_via;   // "ddc": read at 0x50 as a PC reads it; "display": through the display
+    std::string inspection_note;  // why it was not read at 0x50; "" when it was
     StepTimes times;
     std::string event_id;
     edid::Block written{};     // what was meant for the monitor
     bool passed() const { return verdict == Verdict::Pass; }
 };
+
+// How the inspection read the EDID back, as the unit's event records it.
+inline constexpr const char* kInspectionDdc = "ddc";
+inline constexpr const char* kInspectionDisplay = "display";
+// A unit whose DDC port still serves the EDID of before the write.
+inline constexpr const char* kStaleDdcReason =
+    "the PC still reads the old EDID: power the monitor off and on, then scan again";
 
 // What the station's face is told while a unit runs.
 struct UnitHooks {

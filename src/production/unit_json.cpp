@@ -28,6 +28,8 @@ nlohmann::ordered_json unit_json(const UnitResult& r) {
     j["offline_block"] = r.offline;
     j["verify_errors"] = r.verify_errors;
     j["inspection"] = text_or_null(r.inspection);
+    j["inspection_via"] = text_or_null(r.inspection_via);
+    j["inspection_note"] = text_or_null(r.inspection_note);
     j["edid"] = hex_text(r.written);
     j["event"] = text_or_null(r.event_id);
     j["time_ms"] = {{"reserve", r.times.reserve},

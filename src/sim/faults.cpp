@@ -65,7 +65,7 @@ const char* parse_corrupt(std::string_view arg, SimFaults& f) {
     return "";
 }
 
-const std::array<FaultEntry, 7> kFaults{{
+const std::array<FaultEntry, 9> kFaults{{
     {"absent", nullptr, "no monitor on the bus",
      [](std::string_view, SimFaults& f) -> const char* { f.absent = true; return ""; }},
     {"busy", "N", "address refused the first N times (presence checks)", parse_busy},
@@ -78,6 +78,12 @@ const std::array<FaultEntry, 7> kFaults{{
     {"eeprom-ro", nullptr, "EEPROM ignores writes",
      [](std::string_view, SimFaults& f) -> const char* { f.eeprom_read_only = true; return ""; }},
     {"corrupt", "I[:X]", "byte I (0-127) of every read XORed with hex X (default FF)", parse_corrupt},
+    {"ddc-stale", nullptr,
+     "the EDID at 0x50 stays as it was at the start; a run\n"
+     "without the fault is the monitor switched off and on",
+     [](std::string_view, SimFaults& f) -> const char* { f.ddc_stale = true; return ""; }},
+    {"ddc-absent", nullptr, "no device at 0x50 (no DDC2B EDID read)",
+     [](std::string_view, SimFaults& f) -> const char* { f.ddc_absent = true; return ""; }},
 }};
 
 }  // namespace

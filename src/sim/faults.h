@@ -21,6 +21,10 @@
 //                   are acknowledged and accepted, and change nothing)
 //   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X, a byte in
 //                   hexadecimal with or without 0x (default FF)
+//   ddc-stale       the DDC port at 0x50 keeps serving the EDID the monitor had when it
+//                   was switched on (the start of the run) until it is switched off and on:
+//                   a run without the fault
+//   ddc-absent      no device at 0x50: a PC cannot read the EDID over DDC2B
 //
 // Counts, frames and indexes are decimal, or hexadecimal with 0x. The help text and the
 // parser come from one table in faults.cpp.
@@ -48,6 +52,8 @@ struct SimFaults {
     bool sda_stuck_low = false;
     bool eeprom_read_only = false;
     std::vector<CorruptFault> corrupt{};
+    bool ddc_stale = false;
+    bool ddc_absent = false;
 };
 
 // Adds one fault to faults. On a bad fault text returns false and says why in error.

@@ -142,12 +142,25 @@ int SimI2cKernel::close(int fd) {
 }
 
 int SimI2cKernel::transfer(SimAdapter& a, std::uint8_t address, bool reading, std::uint8_t* buf, std::size_t len) {
+    i2c_msg msg{};
+    msg.addr = address;
+    msg.flags = reading ? I2C_M_RD : 0;
+    msg.len = static_cast<__u16>(len);
+    msg.buf = buf;
+    return transfer(a, std::span<i2c_msg>(&msg, 1));
+}
+
+// The messages of one transfer, a repeated start between them and one stop at the end, as
+// the kernel's bit-banging drivers send an I2C_RDWR.
+int SimI2cKernel::transfer(SimAdapter& a, std::span<i2c_msg> messages) {
     // An unplugged adapter's files stay open, but every transfer on them fails with ENODEV.
     if (a.gone_after == 0) a.gone = true;
     if (a.gone_after > 0) --a.gone_after;
     if (a.gone) return ENODEV;
-    if (len > kMaxMessage) return EINVAL;
-    if (len == 0 && !a.zero_length) return EOPNOTSUPP;
+    for (const i2c_msg& m : messages) {
+        if (m.len > kMaxMessage) return EINVAL;
+        if (m.len == 0 && !a.zero_length) return EOPNOTSUPP;
+    }
     if (a.hangs) {
         // The driver sleeps until something wakes it; only the alarm does.
         if (alarm_armed_) {
@@ -162,15 +175,19 @@ int SimI2cKernel::transfer(SimAdapter& a, std::uint8_t address, bool reading, st
     if (lines == nullptr) return ENXIO;  // nothing on the lines acknowledges
     BitMaster master(*lines, a.stretch_limit_reads);
     bool clock_ok = true;
-    const auto address_byte = static_cast<std::uint8_t>((address << 1) | (reading ? 1 : 0));
     int err = 0;
-    if (!master.start(address_byte, clock_ok)) {
-        err = ENXIO;
-    } else if (reading) {
-        for (std::size_t i = 0; i < len; ++i) buf[i] = master.receive(i + 1 < len, clock_ok);
-    } else {
-        for (std::size_t i = 0; i < len && err == 0; ++i)
-            if (!master.send(buf[i], clock_ok)) err = EREMOTEIO;
+    for (i2c_msg& m : messages) {
+        const bool reading = (m.flags & I2C_M_RD) != 0;
+        const auto address_byte = static_cast<std::uint8_t>((m.addr << 1) | (reading ? 1 : 0));
+        if (!master.start(address_byte, clock_ok)) {
+            err = ENXIO;
+        } else if (reading) {
+            for (std::size_t i = 0; i < m.len; ++i) m.buf[i] = master.receive(i + 1 < m.len, clock_ok);
+        } else {
+            for (std::size_t i = 0; i < m.len && err == 0; ++i)
+                if (!master.send(m.buf[i], clock_ok)) err = EREMOTEIO;
+        }
+        if (err != 0) break;
     }
     master.stop();
     if (!clock_ok) return ETIMEDOUT;
@@ -210,11 +227,7 @@ int SimI2cKernel::ioctl(int fd, unsigned long request, void* arg) {
             if (!a.rdwr || !a.plain_i2c) return fail(EOPNOTSUPP);
             auto* data = static_cast<i2c_rdwr_ioctl_data*>(arg);
             if (data->nmsgs > I2C_RDWR_IOCTL_MAX_MSGS) return fail(EINVAL);
-            for (__u32 i = 0; i < data->nmsgs; ++i) {
-                i2c_msg& m = data->msgs[i];
-                if (int err = transfer(a, static_cast<std::uint8_t>(m.addr), (m.flags & I2C_M_RD) != 0, m.buf, m.len))
-                    return fail(err);
-            }
+            if (int err = transfer(a, std::span<i2c_msg>(data->msgs, data->nmsgs))) return fail(err);
             return static_cast<int>(data->nmsgs);
         }
         default:

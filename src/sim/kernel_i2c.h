@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/hw/syscalls.h"
 
 class PortRegisters;
+struct i2c_msg;
 
 struct SimAdapter {
     std::string path;                  // e.g. "/dev/i2c-3"
@@ -66,6 +68,7 @@ private:
     Open* find(int fd);
     // One message on the adapter's lines; 0 or the errno the kernel would give.
     int transfer(SimAdapter& a, std::uint8_t address, bool reading, std::uint8_t* buf, std::size_t len);
+    int transfer(SimAdapter& a, std::span<i2c_msg> messages);
 
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
     std::map<int, Open> fds_;

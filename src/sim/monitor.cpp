@@ -22,6 +22,24 @@ constexpr std::uint8_t kLengthMask = 0x7F;
 
 SimMonitor::SimMonitor(SimFaults faults) : faults_(std::move(faults)), eeprom_(factory_eeprom()) {
     vcp_.fill(sim::kVcpUnset);
+    power_on();
+}
+
+void SimMonitor::power_on() {
+    const auto edid = eeprom_.begin() + (sim::block_index(sim::kEdidBlock) * sim::kBlockSize + sim::kEdidOffset);
+    std::copy_n(edid, sim::kEdidSize, powered_edid_.begin());
+}
+
+DdcImage SimMonitor::ddc_image() const {
+    if (!ddc_image_.empty()) return ddc_image_;
+    DdcImage image(sim::kSegmentSize, 0xFF);
+    if (faults_.ddc_stale) {
+        std::copy(powered_edid_.begin(), powered_edid_.end(), image.begin());
+    } else {
+        for (int i = 0; i < sim::kEdidSize; ++i)
+            image[static_cast<std::size_t>(i)] = eeprom_at(sim::kEdidBlock, static_cast<std::uint8_t>(sim::kEdidOffset + i));
+    }
+    return image;
 }
 
 Eeprom SimMonitor::factory_eeprom() {
@@ -111,6 +129,7 @@ void SimMonitor::on_start() {
 void SimMonitor::on_stop() {
     end_transfer();
     phase_ = Phase::Idle;
+    segment_ = 0;  // a segment pointer holds for the transfer that follows it, up to its stop
 }
 
 void SimMonitor::end_transfer() {
@@ -133,6 +152,7 @@ void SimMonitor::end_transfer() {
         }
     }
     if (reading_) reads_.push_back(outgoing_);
+    ddc_ = Ddc::None;
     listening_ = false;
     reading_ = false;
     acking_ = false;
@@ -168,11 +188,11 @@ void SimMonitor::on_fall() {
             break;
         case Phase::AddressAck:
             pull_sda_ = false;
-            if (reading_) {
+            if (reading_ || ddc_ == Ddc::Read) {
                 if (sync_) sync_(MemoryAccess::Read);
                 outgoing_.clear();
                 load_next_byte();
-            } else if (listening_) {
+            } else if (listening_ || ddc_ != Ddc::None) {
                 phase_ = Phase::Receive;
                 bits_ = 0;
                 shift_ = 0;
@@ -228,7 +248,7 @@ void SimMonitor::address_complete() {
     } else if (address == sim::kReadAddress) {
         reading_ = true;
         acking_ = !refuses_byte(0);  // nack=M:0 takes the read address after frame M-1 too
-    } else {
+    } else if (!ddc_address(address)) {
         phase_ = Phase::Deaf;  // another device's transfer
         return;
     }
@@ -237,7 +257,52 @@ void SimMonitor::address_complete() {
     if (!acking_ && reading_) reading_ = false;
 }
 
+// The DDC port: an EEPROM-like device at 0xA0/0xA1 that serves the EDID, and the segment
+// pointer at 0x60 where the port holds more than one segment.
+bool SimMonitor::ddc_address(std::uint8_t address) {
+    if (faults_.ddc_absent) return false;
+    const bool segmented = ddc_image_.size() > static_cast<std::size_t>(sim::kSegmentSize);
+    if (address == sim::kDdcWriteAddress) {
+        ddc_ = Ddc::Offset;
+        ddc_offset_set_ = false;
+    } else if (address == sim::kDdcReadAddress) {
+        ddc_ = Ddc::Read;
+        ++ddc_reads_;
+    } else if (address == sim::kSegmentAddress && segmented) {
+        ddc_ = Ddc::Segment;
+    } else {
+        return false;
+    }
+    acking_ = true;
+    return true;
+}
+
+// A write to the port: the first byte sets the offset; more bytes are acknowledged and
+// change nothing, as a write-protected DDC port does.
+void SimMonitor::ddc_byte(std::uint8_t byte) {
+    if (ddc_ == Ddc::Segment) {
+        segment_ = byte;
+    } else if (!ddc_offset_set_) {
+        ddc_offset_ = byte;
+        ddc_offset_set_ = true;
+    }
+}
+
+std::uint8_t SimMonitor::ddc_next() {
+    const std::size_t at = static_cast<std::size_t>(segment_) * sim::kSegmentSize + ddc_offset_;
+    ++ddc_offset_;  // wraps within the 256 bytes of the segment, as an EEPROM's address counter
+    const DdcImage image = ddc_image();
+    return at < image.size() ? image[at] : std::uint8_t{0xFF};
+}
+
 void SimMonitor::byte_complete() {
+    if (ddc_ != Ddc::None) {
+        ddc_byte(shift_);
+        pull_sda_ = true;
+        phase_ = Phase::ReceiveAck;
+        stretch();
+        return;
+    }
     incoming_.push_back(shift_);
     const int index = static_cast<int>(incoming_.size()) - 1;
     const bool refuse = refuses_byte(index);
@@ -259,6 +324,14 @@ bool SimMonitor::refuses_byte(int index) {
 }
 
 void SimMonitor::load_next_byte() {
+    if (ddc_ == Ddc::Read) {
+        tx_byte_ = ddc_next();
+        outgoing_.push_back(tx_byte_);
+        phase_ = Phase::Transmit;
+        bits_ = 0;
+        drive_bit();
+        return;
+    }
     const int index = static_cast<int>(outgoing_.size());
     std::uint8_t byte = eeprom_[static_cast<std::size_t>(read_block_ * sim::kBlockSize + read_offset_)];
     read_offset_ = (read_offset_ + 1) % sim::kBlockSize;
@@ -277,7 +350,7 @@ void SimMonitor::drive_bit() {
 }
 
 void SimMonitor::stretch() {
-    if (faults_.stretch_reads > 0 && (acking_ || reading_)) hold_reads_ = faults_.stretch_reads;
+    if (faults_.stretch_reads > 0 && (acking_ || reading_ || ddc_ == Ddc::Read)) hold_reads_ = faults_.stretch_reads;
 }
 
 bool SimMonitor::frame_valid(const std::vector<std::uint8_t>& f) const {

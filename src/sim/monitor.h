@@ -25,10 +25,22 @@ inline constexpr int kEepromSize = kBlocks * kBlockSize;
 inline constexpr int kReadLength = 128;  // bytes a memory-read frame asks for
 inline constexpr int kVcpCodes = 256;
 inline constexpr int kVcpUnset = -1;
+// The DDC2B port a PC reads the EDID from: 0xA0/0xA1, and the E-DDC segment pointer 0x60.
+inline constexpr std::uint8_t kDdcWriteAddress = 0xA0;
+inline constexpr std::uint8_t kDdcReadAddress = 0xA1;
+inline constexpr std::uint8_t kSegmentAddress = 0x60;
+inline constexpr int kSegmentSize = 256;   // the bytes one segment pointer value selects
+inline constexpr std::uint8_t kEdidBlock = 0xAE;
+inline constexpr std::uint8_t kEdidOffset = 0x80;
+inline constexpr int kEdidSize = 128;
 
 // Index of a block byte 0xA8/0xAA/0xAC/0xAE, or -1 for anything else.
 int block_index(std::uint8_t block_byte);
 }  // namespace sim
+
+// What the DDC port serves: bytes 0-127 the EDID, the rest of its 256 bytes 0xFF. A test
+// may give it more (extension blocks over several segments).
+using DdcImage = std::vector<std::uint8_t>;
 
 // One write transfer at 0x6E that carried at least one byte after the address.
 struct SimFrame {
@@ -86,8 +98,23 @@ public:
     // A fresh monitor's EEPROM: factory data of our own making and an EDID at 0xAE:0x80.
     static Eeprom factory_eeprom();
 
+    // The monitor is switched on with its EEPROM as it now holds it: a controller that copies
+    // its EDID to the DDC port only at power-on (the ddc-stale fault) serves this copy from
+    // now on. The constructor does it; the wiring again once a state file is loaded.
+    void power_on();
+    // What a DDC2B read at 0x50 gets, from segment 0 offset 0 on: the EDID (the copy from
+    // power-on with ddc-stale) and 0xFF to 256 bytes, or the image a test gave.
+    DdcImage ddc_image() const;
+    // Serves image at 0x50 instead (several segments of 256 bytes: the segment pointer at
+    // 0x30 is then answered); an empty image goes back to the EEPROM's EDID.
+    void set_ddc_image(DdcImage image) { ddc_image_ = std::move(image); }
+    // Read transfers at 0xA1 (the PC's EDID reads) seen.
+    int ddc_reads() const { return ddc_reads_; }
+
 private:
     enum class Phase { Idle, Address, AddressAck, Receive, ReceiveAck, Transmit, MasterAck, Deaf };
+    // A transfer on the DDC port: the offset written, the segment pointer, or a read.
+    enum class Ddc { None, Offset, Segment, Read };
 
     void on_start();
     void on_stop();
@@ -99,6 +126,9 @@ private:
     void load_next_byte();
     void drive_bit();
     void stretch();
+    bool ddc_address(std::uint8_t address);
+    void ddc_byte(std::uint8_t byte);
+    std::uint8_t ddc_next();
     bool refuses_byte(int index);
     bool frame_valid(const std::vector<std::uint8_t>& f) const;
     void act_on(const std::vector<std::uint8_t>& f);
@@ -130,6 +160,14 @@ private:
 
     int read_block_ = 0;       // where the next read transfer begins
     int read_offset_ = 0;
+
+    Ddc ddc_ = Ddc::None;
+    bool ddc_offset_set_ = false;  // this transfer's first byte, the offset, has come
+    std::uint8_t ddc_offset_ = 0;  // where the next DDC read begins, kept between transfers
+    std::uint8_t segment_ = 0;     // the segment pointer, back to 0 at every stop
+    std::array<std::uint8_t, sim::kEdidSize> powered_edid_{};
+    DdcImage ddc_image_;
+    int ddc_reads_ = 0;
 
     std::vector<SimFrame> frames_;
     std::vector<std::vector<std::uint8_t>> reads_;

@@ -20,6 +20,7 @@ public:
     void write_data(std::uint8_t value) override;
     std::uint8_t read_status() override;
     void delay_unit() override { ++delay_units_; }
+    std::string device() const override { return "simulated port"; }
 
     bool scl() const { return scl_; }  // line levels, true = high
     bool sda() const { return sda_; }

@@ -241,10 +241,10 @@ TEST_F(BusFaults, ProbeWaitsForABusyDisplayAsTheOtherCommandsDo) {
         SCOPED_TRACE(words(transport));
         RunResult r = run_sim(with(transport, {"--sim-fault", "busy=20", "probe"}));
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_TRUE(r.out.ends_with("display answers at 0x37\n")) << r.out;
+        EXPECT_NE(r.out.find("\ndisplay answers at 0x37\n"), std::string::npos) << r.out;
         r = run_sim(with(transport, {"--sim-fault", "absent", "probe"}));
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\n")) << r.out;
+        EXPECT_TRUE(r.out.ends_with("no display answers at 0x37\nno EDID at 0x50\n")) << r.out;
     }
 }
 
@@ -290,3 +290,22 @@ TEST_F(BusFaults, WaitFactorTwoDoublesEveryWaitOnTheWire) {
 }
 
 }  // namespace
+
+// A script names the bus by its connector as detect prints it, or by the adapter's name; a
+// name that fits no bus stops every command with status 3 and the buses there are.
+TEST_F(BusFaults, ABusIsNamedByItsConnectorAndAnUnknownNameListsTheBuses) {
+    for (const char* name : {"card0-VGA-1", "VGA-1", "iicadj simulated adapter", "0"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run_sim({"--i2c", name, "probe"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("line levels: not visible")) << r.out;
+    }
+    for (const auto& command : kBusCommands) {
+        SCOPED_TRACE(words(command));
+        const RunResult r = run_sim(with({"--i2c", "DVI-I-1"}, command));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "iicadj: no I2C bus is named 'DVI-I-1': name one by its connector, name or number:\n"
+                         "  /dev/i2c-0  card0-VGA-1  \"iicadj simulated adapter\"\n");
+        EXPECT_EQ(r.out, "");
+    }
+}

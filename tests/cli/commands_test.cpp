@@ -324,7 +324,8 @@ TEST_F(Commands, VcpSetAndProbe) {
 
     r = run_cmd({"probe"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x37\n");
+    EXPECT_EQ(r.out, "SCL high, SDA high (idle)\ndisplay answers at 0x37\n"
+                     "monitor ICJ 0x1701 \"IICADJ 17A\", serial 17A0017001, week 22 of 1999 (EDID at 0x50)\n");
     r = run_cmd({"probe"}, {"sda-low"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with("SCL high, SDA low (not idle")) << r.out;
@@ -341,12 +342,15 @@ TEST_F(Commands, VcpSetAndProbe) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(nlohmann::json::parse(r.out),
               nlohmann::json::parse(R"({"bus": "simulated port", "scl": "high", "sda": "high", "idle": true,
-                                        "display_answers": true, "problem": null})"));
+                                        "display_answers": true, "problem": null,
+                                        "monitor": {"vendor": "ICJ", "product": 5889, "name": "IICADJ 17A",
+                                                    "serial": 17001, "serial_text": "17A0017001",
+                                                    "made": {"week": 22, "year": 1999}}})"));
     r = run_cmd({"--i2c", "3", "probe", "--json"}, {"absent"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(nlohmann::json::parse(r.out),
               nlohmann::json::parse(R"({"bus": "/dev/i2c-3", "scl": null, "sda": null, "idle": null,
-                                        "display_answers": false, "problem": null})"));
+                                        "display_answers": false, "problem": null, "monitor": null})"));
 }
 
 // The trace of one command, decoded by sigrok-cli: the EDID write's eight memory-write frames,

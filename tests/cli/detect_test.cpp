@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The simulated monitor as its EDID at 0x50 names it, on the line under its bus.
+constexpr const char* kMonitorLine = "monitor IFC 0x1517 \"ICC 17 CRT\", serial 1, week 32 of 1998";
+
 class Detect : public AppTest {
 protected:
     void SetUp() override {
@@ -87,15 +90,15 @@ TEST_F(Detect, ListsEveryBusWithItsNameAndWhetherADisplayAnswers) {
     const std::string d = roots_.dev;
     char expected[2048];
     std::snprintf(expected, sizeof expected,
-                  "%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n",
+                  "%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%-16s %-36s %s\n%17s%s\n%-16s %-36s %s\n",
                   (d + "/parport0").c_str(), "printer port",
                   (d + "/parport0 is not a printer port: name a /dev/parportN (iicadj detect lists them)").c_str(),
                   (d + "/i2c-1").c_str(), "I2C adapter",
                   (d + "/i2c-1: permission denied: join the group i2c (sudo usermod -aG i2c $USER, then log in again)")
                       .c_str(),
                   (d + "/i2c-2").c_str(), "I2C adapter", "no answer within the time limit",
-                  (d + "/i2c-3").c_str(), "\"NVIDIA i2c adapter 1 at 1:00.0\"", "display answers at 0x37",
-                  (d + "/i2c-10").c_str(), "\"i2c-parport\"", "no display answers");
+                  (d + "/i2c-3").c_str(), "\"NVIDIA i2c adapter 1 at 1:00.0\"", "display answers at 0x37", "",
+                  kMonitorLine, (d + "/i2c-10").c_str(), "\"i2c-parport\"", "no display answers");
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(kernel_.log().unbounded_waits, 0);
     EXPECT_EQ(kernel_.log().open_fds, 0);
@@ -131,8 +134,9 @@ TEST_F(Detect, NamesTheConnectorTheKernelLinksToEachAdapter) {
     EXPECT_EQ(r.status, 0);
     const std::string d = roots_.dev;
     char expected[1024];
-    std::snprintf(expected, sizeof expected, "%-16s %-36s %s\n%-16s %-36s %s\n", (d + "/i2c-3").c_str(),
-                  "card0-VGA-1 \"AMDGPU DM i2c hw bus 2\"", "display answers at 0x37", (d + "/i2c-4").c_str(),
+    std::snprintf(expected, sizeof expected, "%-16s %-36s %s\n%17s%s\n%-16s %-36s %s\n", (d + "/i2c-3").c_str(),
+                  "card0-VGA-1 \"AMDGPU DM i2c hw bus 2\"", "display answers at 0x37", "", kMonitorLine,
+                  (d + "/i2c-4").c_str(),
                   "card1-DVI-I-1 \"NVIDIA i2c adapter 4\"", "no display answers");
     EXPECT_TRUE(r.out.starts_with(expected)) << r.out;
     EXPECT_NE(r.out.find("card1-DP-2 I2C adapter"), std::string::npos) << r.out;
@@ -149,6 +153,9 @@ TEST_F(Detect, NamesTheConnectorTheKernelLinksToEachAdapter) {
     EXPECT_EQ(vga["connector"], "card0-VGA-1");
     EXPECT_EQ(vga["opened"], true);
     EXPECT_EQ(vga["display_answers"], true);
+    EXPECT_EQ(vga["monitor"], nlohmann::json::parse(R"({"vendor": "IFC", "product": 5399, "name": "ICC 17 CRT",
+        "serial": 1, "serial_text": null, "made": {"week": 32, "year": 1998}})"));
+    EXPECT_TRUE(listing["buses"][1]["monitor"].is_null());
     EXPECT_EQ(listing["buses"][1]["name"], "NVIDIA i2c adapter 4 at 1:00.0 with a long name") << "never cut";
     EXPECT_EQ(listing["buses"][1]["display_answers"], false);
     EXPECT_EQ(listing["buses"][2]["opened"], false);
@@ -157,6 +164,21 @@ TEST_F(Detect, NamesTheConnectorTheKernelLinksToEachAdapter) {
     fs::remove_all(fs::path(roots_.sys) / "class/drm");  // no graphics card at all
     r = detect();
     EXPECT_EQ(r.out.find("card"), std::string::npos) << r.out;
+}
+
+// The monitor is named from its EDID at 0x50, not from the display's memory frames: one
+// without a DDC port answers at 0x37 and names nothing.
+TEST_F(Detect, AMonitorWithoutADdcPortIsListedWithoutAName) {
+    kernel_.add({.path = device("i2c-3"), .bus = &monitor_.port()});
+    monitor_.faults().ddc_absent = true;
+    RunResult r = detect(true);
+    EXPECT_EQ(r.status, 0);
+    const nlohmann::json listing = nlohmann::json::parse(r.out);
+    EXPECT_EQ(listing["buses"][0]["display_answers"], true);
+    EXPECT_TRUE(listing["buses"][0]["monitor"].is_null());
+    EXPECT_EQ(monitor_.block_reads().size(), 0u);
+    r = detect();
+    EXPECT_EQ(r.out.find("monitor"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -92,6 +92,34 @@ TEST_F(EdidCommands, DecodeReadsEverySourceAlike) {
     EXPECT_TRUE(text.out.ends_with("\nNo problems.\n")) << text.out;
 }
 
+// --ddc reads the EDID as a PC does, at 0x50, on the printer-port lines and through an
+// adapter alike; a monitor without a DDC port is the monitor's failure.
+TEST_F(EdidCommands, ReadAndDecodeOverDdcAsAPcReadsIt) {
+    const RunResult raw = run_args({"edid", "decode", "--json", "demo.bin"});
+    for (const std::vector<std::string> bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+        SCOPED_TRACE(testing::PrintToString(bus));
+        const auto with_bus = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), bus.begin(), bus.end());
+            return on_monitor(args);
+        };
+        RunResult r = with_bus({"edid", "read", "--ddc", "-o", "ddc.bin"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_bytes("ddc.bin"), demo_);
+        r = with_bus({"edid", "decode", "--ddc", "--json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, raw.out);
+        r = with_bus({"--sim-fault", "ddc-absent", "edid", "read", "--ddc", "-o", "none.bin"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "iicadj: nothing answers at 0x50, where a PC reads the EDID (DDC2B)\n");
+        EXPECT_FALSE(fs::exists("none.bin"));
+    }
+    const RunResult both = run_args({"edid", "decode", "--ddc", "demo.bin"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("give no FILE"), std::string::npos) << both.err;
+    EXPECT_EQ(run_args({"model", "show", "--ddc", "M.SFD"}).status, 2) << "--ddc is for the EDID's reads only";
+}
+
 // An error is status 1 with the problem named; a warning alone is still 0; a file of the
 // wrong size, a missing one, or no monitor is 2, 2 and 1.
 TEST_F(EdidCommands, DecodeStatusFollowsTheChecks) {

@@ -36,9 +36,6 @@ TEST_F(CommandLine, EveryMistakeIsOneLineAPointerToHelpAndStatus2) {
                          "--monitor-state m.state",
                          "--simulate --port /dev/parport1",
                          "--port /dev/parport1 --i2c /dev/i2c-1",
-                         "--i2c foo",  // neither a number, nor i2c-N, nor a path
-                         "--i2c i2c-",
-                         "--i2c 3x",
                          "extra",
                          "vcp",
                          "vcp get 16",
@@ -63,7 +60,7 @@ TEST_F(CommandLine, HelpListsEveryCommandOptionAndFaultAndEndsWithTheExitStatuse
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const Command& c : command_table()) EXPECT_NE(r.out.find(std::string("  ") + c.name), std::string::npos) << c.name;
-    for (const char* word : {"--simulate", "--port DEVICE", "--i2c DEVICE", "--trace", "--port-khz", "-b, --bus N", "--monitor-state",
+    for (const char* word : {"--simulate", "--port DEVICE", "--i2c BUS", "--trace", "--port-khz", "-b, --bus N", "--monitor-state",
                              "--sim-fault", "--ascii", "-h, --help", "-V, --version", "-o, --output FILE", "--json",
                              "--block", "--format", "current directory", "80x25", "-C, --dir DIR"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;

@@ -41,6 +41,39 @@ TEST_F(LineTest, APassedUnitCarriesItsSerialAndWeekAndIsRecordedOnce) {
     EXPECT_GE(e.details["time_ms"]["write"].get<int>(), 8 * 50 + 100);
 }
 
+// The inspection reads what a PC will see, at 0x50: a port that still serves the EDID of
+// power-on fails the unit with what to do, and a monitor with no DDC port is read back
+// through the display, which the event says.
+TEST_F(LineTest, TheInspectionReadsTheEdidAsAPcReadsItAndSaysHow) {
+    line::UnitResult r = unit("SN1");
+    ASSERT_EQ(r.verdict, Verdict::Pass) << r.reason;
+    EXPECT_EQ(r.inspection_via, "ddc");
+    EXPECT_GT(sim().monitor().ddc_reads(), 0);
+    EXPECT_EQ(unit_events().back().details["inspection_via"], "ddc");
+    EXPECT_TRUE(unit_events().back().details["inspection_note"].is_null());
+
+    sim().faults().ddc_stale = true;
+    r = unit("SN2");
+    EXPECT_EQ(r.verdict, Verdict::InspectionFailed);
+    EXPECT_EQ(r.verify_errors, 0) << "the EEPROM took the new EDID";
+    EXPECT_EQ(r.reason, "the PC still reads the old EDID: power the monitor off and on, then scan again");
+    EXPECT_NE(r.inspection.find("serial number 1, not 2"), std::string::npos) << r.inspection;
+    EXPECT_EQ(unit_events().back().result, records::Result::Failed);
+    EXPECT_EQ(unit_events().back().details["reason"], r.reason);
+    sim().monitor().power_on();  // the operator switches the monitor off and on
+    r = unit("SN2");
+    EXPECT_EQ(r.verdict, Verdict::Pass) << r.reason;
+
+    sim().reset();
+    sim().faults().ddc_absent = true;
+    r = unit("SN3");
+    EXPECT_EQ(r.verdict, Verdict::Pass) << r.reason;
+    EXPECT_EQ(r.inspection_via, "display");
+    const nlohmann::json details = unit_events().back().details;
+    EXPECT_EQ(details["inspection_via"], "display");
+    EXPECT_EQ(details["inspection_note"], "nothing answers at 0x50 (DDC2B): read back through the display");
+}
+
 TEST_F(LineTest, AUsedSerialIsRefusedWithoutBusTrafficUnlessReworked) {
     ASSERT_TRUE(unit("SN1").passed());
     const std::size_t frames = sim().frames().size();

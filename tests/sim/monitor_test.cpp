@@ -58,7 +58,7 @@ TEST_F(MonitorTest, WrongFramesAreLoggedIgnoredAndCounted) {
 }
 
 TEST_F(MonitorTest, OtherAddressesAreNotAnswered) {
-    EXPECT_EQ(IIC_START(0xA0), 1);
+    EXPECT_EQ(IIC_START(0x90), 1);
     EXPECT_EQ(IIC_SEND(0x00), 1);
     IIC_STOP();
     EXPECT_TRUE(sim().frames().empty());

@@ -8,6 +8,7 @@
 #include "bus/presence.h"
 #include "bus/waits.h"
 #include "bus/line/lpt.h"
+#include "platform/hw/port_registers.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -62,6 +63,31 @@ BusFault LineTransport::fault() const {
     if (!held.scl && !held.sda) return {};
     const char* lines = held.scl && held.sda ? "SCL and SDA" : held.scl ? "SCL" : "SDA";
     return {BusFault::kLineHeld, {std::string(lines) + " held low", "check the cable and the monitor's power"}};
+}
+
+BusDescription LineTransport::describe() const {
+    const PortRegisters* port = port_backend();
+    return {port != nullptr ? port->device() : "no printer port", true};
+}
+
+// Each part after a repeated start, the way a graphics driver reads the EDID; the segment
+// pointer only when it is not 0, since a port of one or two blocks has none to answer it.
+int LineTransport::ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) {
+    bool refused = false;
+    if (segment != 0) refused = IIC_START(kSegmentWrite) != 0 || IIC_SEND(segment) != 0;
+    if (!refused) refused = IIC_START(kDdcWrite) != 0 || IIC_SEND(offset) != 0;
+    if (!refused) refused = IIC_START(kDdcRead) != 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (refused) {
+            bytes[i] = 0xFF;
+            continue;
+        }
+        SDA_HI();
+        bytes[i] = static_cast<std::uint8_t>(IIC_RECEIVE());
+        IIC_MASTERACK(i + 1 == bytes.size() ? 1 : 0);
+    }
+    IIC_STOP();
+    return refused ? 1 : 0;
 }
 
 LineTransport& line_transport() {

@@ -16,6 +16,9 @@ public:
     void block_read_end() override;
     // A line the last start found held low.
     BusFault fault() const override;
+    // The port in use, whose lines are read.
+    BusDescription describe() const override;
+    int ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) override;
 };
 
 // The one line-level master of the printer-port lines, for the wiring to install.

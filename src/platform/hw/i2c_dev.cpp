@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "platform/hw/syscalls.h"
 
@@ -184,6 +185,29 @@ int I2cDevice::write(std::uint8_t address, const std::uint8_t* bytes, std::size_
 
 int I2cDevice::read(std::uint8_t address, std::uint8_t* bytes, std::size_t count) {
     return transfer(address, true, bytes, count);
+}
+
+int I2cDevice::transfer_all(std::span<const I2cMessage> messages) {
+    if (fd_ < 0) return EBADF;
+    if (rdwr_) {
+        std::vector<i2c_msg> msgs;
+        for (const I2cMessage& m : messages) {
+            i2c_msg msg{};
+            msg.addr = m.address;
+            msg.flags = m.reading ? I2C_M_RD : 0;
+            msg.len = static_cast<__u16>(m.count);
+            msg.buf = m.bytes;
+            msgs.push_back(msg);
+        }
+        i2c_rdwr_ioctl_data data{msgs.data(), static_cast<__u32>(msgs.size())};
+        const int rc = with_alarm(i2c_dev::kCallLimitMs, [&] { return syscalls().ioctl(fd_, I2C_RDWR, &data); });
+        const int err = rc < 0 ? errno : 0;
+        if (!not_supported(err)) return err;
+        rdwr_ = false;
+    }
+    for (const I2cMessage& m : messages)
+        if (const int err = plain(m.address, m.reading, m.bytes, m.count); err != 0) return err;
+    return 0;
 }
 
 int I2cDevice::probe(std::uint8_t address) {

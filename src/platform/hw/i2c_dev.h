@@ -6,6 +6,7 @@
 // interrupted by an alarm.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/hw/bus_problem.h"
@@ -20,6 +21,14 @@ inline constexpr unsigned kCallLimitMs = 2000; // no call may sleep longer than 
 std::string i2c_device_path(const std::string& device, const std::string& dev_root = "/dev");
 // Whether device is one of those three forms (an adapter's number, i2c-N, or a path).
 bool names_i2c_device(const std::string& device);
+
+// One message of a combined transfer.
+struct I2cMessage {
+    std::uint8_t address = 0;
+    bool reading = false;
+    std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+};
 
 class I2cDevice {
 public:
@@ -42,6 +51,11 @@ public:
     // too long).
     int write(std::uint8_t address, const std::uint8_t* bytes, std::size_t count);
     int read(std::uint8_t address, std::uint8_t* bytes, std::size_t count);
+    // Messages as one combined transfer, a repeated start between them, as a graphics driver
+    // reads the EDID; where the driver refuses combined transfers, one after another (an
+    // offset write still holds for the read after it; a segment pointer may not). 0 or the
+    // errno of the first that failed.
+    int transfer_all(std::span<const I2cMessage> messages);
     // Whether a device answers at address: a zero-length write, or a one-byte read where the
     // adapter cannot send one. 0 when it answered, else the errno.
     int probe(std::uint8_t address);

@@ -2,6 +2,7 @@
 // The two printer-port registers the bus uses, behind a backend: a real port through
 // ppdev, the simulated monitor's virtual port, or a recording fake in tests.
 #include <cstdint>
+#include <string>
 
 // The wiring of the interface on the port's pins.
 namespace lpt {
@@ -22,6 +23,8 @@ public:
     virtual void delay_unit() = 0;                    // one bus timing unit (one `Delay`)
     // The address the port is known by; the first printer port of a PC sits at 0x378.
     virtual std::uint16_t base_address() const { return kFirstPortBase; }
+    // The port as a listing names it: its device file, or what stands in for one.
+    virtual std::string device() const { return "printer port"; }
 
     static constexpr std::uint16_t kFirstPortBase = 0x378;
 };

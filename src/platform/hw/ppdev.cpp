@@ -46,7 +46,7 @@ std::string ppdev_error(const std::string& path, int err, bool claiming) {
     return ppdev_problem(path, err, claiming).line();
 }
 
-PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : wait_(delay_ns) {
+PpdevPort::PpdevPort(const std::string& path, unsigned delay_ns) : path_(path), wait_(delay_ns) {
     fd_ = with_alarm(kCallLimitMs, [&] { return syscalls().open(path.c_str(), O_RDWR | O_CLOEXEC); });
     if (fd_ < 0) {
         problem_ = ppdev_problem(path, errno, false);

@@ -34,11 +34,13 @@ public:
     void write_data(std::uint8_t value) override;
     std::uint8_t read_status() override;
     void delay_unit() override { wait_.wait(); }
+    std::string device() const override { return path_; }
 
     void release();  // idempotent; also runs from the program's exit hooks
 
 private:
     int fd_ = -1;
+    std::string path_;
     bool claimed_ = false;
     std::string error_;
     BusProblem problem_;

@@ -13,6 +13,7 @@ public:
     std::uint8_t read_status() override;
     void delay_unit() override { inner_.delay_unit(); }
     std::uint16_t base_address() const override { return inner_.base_address(); }
+    std::string device() const override { return inner_.device(); }
 
 private:
     void note(std::uint8_t status);
