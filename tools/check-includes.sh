@@ -3,7 +3,7 @@
 # rooms are the folders, and the CMake link lines say the same thing:
 #   app          (the wiring)                 may include everything;
 #   cli          (the commands' face)         -> station, production, subsystems, screen, bus, line,
-#                                                sim, platform, records, journal;
+#                                                sim, platform, records, journal, raster;
 #   shell        (the screens' face)          -> subsystems, screen, bus, line, edid, journal, pc, os;
 #   station      (the production line's face) -> production, subsystems, screen, bus, edid, records,
 #                                                journal, pc, os;
@@ -18,6 +18,7 @@
 #   line         (bus/line, the line master)  -> bus, pc, hw, os;
 #   bus                                       -> hw, os;
 #   sim          (the simulated monitor)      -> hw, os;
+#   raster       (the picture of the raster)  -> os;
 #   term -> pc, os;   pc -> os;   hw -> os;   os -> nothing;
 #   any other folder of src/ (a room of its own) -> os only, unless listed here.
 # The command line names the simulated monitor's faults, so cli may include sim/faults.h.
@@ -44,7 +45,7 @@ room_of() {  # a path under src/ (file or header as included) -> its room
 
 may_include() {  # room -> the rooms below it
     case $1 in
-        cli) echo "station production subsystems screen bus line sim pc hw term os edid records journal" ;;
+        cli) echo "station production subsystems screen bus line sim pc hw term os edid records journal raster" ;;
         shell) echo "subsystems screen bus line edid journal pc os" ;;
         station) echo "production subsystems screen bus edid records journal pc os" ;;
         production) echo "subsystems bus edid records journal hw os" ;;

@@ -28,7 +28,13 @@ enum CommandOption : unsigned {
     kOptUntil = 1u << 19,          // --until DATE
     kOptCsv = 1u << 20,            // --csv
     kOptDdc = 1u << 21,            // --ddc: the EDID as a PC reads it, at 0x50
-    kLastCommandOption = kOptDdc,
+    kOptPng = 1u << 22,            // --png FILE (raster)
+    kOptSvg = 1u << 23,            // --svg FILE (raster)
+    kOptSize = 1u << 24,           // --size WxH (raster)
+    kOptWatch = 1u << 25,          // --watch (raster)
+    kOptMode = 1u << 26,           // --mode N (raster)
+    kOptGraphics = 1u << 27,       // --graphics symbols|sixel|kitty (raster --watch)
+    kLastCommandOption = kOptGraphics,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -85,6 +91,12 @@ struct AppOptions {
     std::string model;                      // --model: records list
     bool csv = false;                       // --csv: records list
     bool ddc = false;                       // --ddc: edid read and decode over DDC2B at 0x50
+    // The picture of the simulated raster.
+    std::string png, svg;                   // --png FILE, --svg FILE
+    std::string size;                       // --size WxH, as typed
+    bool watch = false;                     // --watch: keep the picture up to date
+    std::string mode;                       // --mode N: the display mode shown, as typed
+    std::string graphics;                   // --graphics: the live view's kind of graphics, as typed
 };
 
 inline constexpr const char* kRecordsVariable = "IICADJ_RECORDS";

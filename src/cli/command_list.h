@@ -22,3 +22,4 @@ int cmd_records_sync(const AppOptions& opts, const CommandArgs& args, CommandIo&
 int cmd_unit(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_line(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
 int cmd_records_report(const AppOptions& opts, const CommandArgs& args, CommandIo& io);
+int cmd_raster(const AppOptions& opts, const CommandArgs& args, CommandIo& io);

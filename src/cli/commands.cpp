@@ -59,6 +59,10 @@ const std::array kCommands{
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE decimal)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
+    Command{"raster", "[MODEL.SFD] --png FILE|--svg FILE|--watch [--html FILE]",
+            "the simulated monitor's picture, or its live view", 0, 1,
+            kOptPng | kOptSvg | kOptSize | kOptWatch | kOptHtml | kOptMode | kOptGraphics, BusUse::none,
+            cmd_raster},
 };
 
 std::vector<std::string> words_of(const char* name) {

@@ -79,6 +79,12 @@ enum OptionId : int {
     kUntil,
     kCsv,
     kDdc,
+    kPng,
+    kSvg,
+    kSize,
+    kWatch,
+    kMode,
+    kGraphics,
 };
 
 struct OptionEntry {
@@ -90,7 +96,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 43> kOptions{{
+constexpr std::array<OptionEntry, 49> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -136,6 +142,12 @@ constexpr std::array<OptionEntry, 43> kOptions{{
     {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
     {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
+    {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
+    {"svg", 0, "FILE", "raster: draw the picture into an SVG file", kSvg, true},
+    {"size", 0, "WxH", "raster: the picture's size (default 640x480)", kSize, true},
+    {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
+    {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
+    {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -162,6 +174,12 @@ constexpr unsigned command_option_of(OptionId id) {
         case kUntil: return kOptUntil;
         case kCsv: return kOptCsv;
         case kDdc: return kOptDdc;
+        case kPng: return kOptPng;
+        case kSvg: return kOptSvg;
+        case kSize: return kOptSize;
+        case kWatch: return kOptWatch;
+        case kMode: return kOptMode;
+        case kGraphics: return kOptGraphics;
         default: return 0;
     }
 }
@@ -299,6 +317,12 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kUntil: opts.until = v; break;
         case kCsv: opts.csv = true; break;
         case kDdc: opts.ddc = true; break;
+        case kPng: opts.png = v; break;
+        case kSvg: opts.svg = v; break;
+        case kSize: opts.size = v; break;
+        case kWatch: opts.watch = true; break;
+        case kMode: opts.mode = v; break;
+        case kGraphics: opts.graphics = v; break;
         case kHelp:
         case kVersion: break;
     }
@@ -461,7 +485,9 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         std::printf("%s %s\n%s", kProgram, IICADJ_VERSION, kLicenceLines);
         return kExitOk;
     }
-    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate)
+    // raster reads the simulated monitor's state file itself, without a bus.
+    const bool reads_state = !opts.command.empty() && opts.command[0] == "raster";
+    if ((!opts.monitor_state.empty() || !opts.sim_faults.empty()) && !opts.simulate && !reads_state)
         return usage_error("--monitor-state and --sim-fault need --simulate");
     // --simulate with --i2c puts the simulated monitor behind a simulated I2C adapter.
     if (opts.port_given && (opts.simulate || !opts.i2c_device.empty()))
