@@ -156,11 +156,10 @@ std::vector<std::string> secrets(std::string_view target) {
             add(value, percent_decoded(value));
         }
     } else if (target.find('=') != std::string_view::npos) {
-        for (const Pair& p : keyword_pairs(target))
-            if (is_password_key(p.key)) {
-                const std::string_view written = p.written.substr(p.written.find('=') + 1);
-                add(written, p.value);
-            }
+        for (const Pair& p : keyword_pairs(target)) {
+            const std::size_t eq = p.written.find('=');
+            if (is_password_key(p.key) && eq != std::string_view::npos) add(p.written.substr(eq + 1), p.value);
+        }
     }
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return out;
@@ -216,8 +215,11 @@ std::string redact_target(std::string_view target) {
         return out;
     }
     if (target.find('=') == std::string_view::npos) return std::string(target);
+    const std::vector<Pair> pairs = keyword_pairs(target);
+    if (std::none_of(pairs.begin(), pairs.end(), [](const Pair& p) { return is_password_key(p.key); }))
+        return std::string(target);
     std::string out;
-    for (const Pair& p : keyword_pairs(target)) {
+    for (const Pair& p : pairs) {
         if (is_password_key(p.key)) continue;
         if (!out.empty()) out += ' ';
         out += p.written;
