@@ -7,10 +7,6 @@
 #include "records/sha256.h"
 #include "platform/os/version.h"
 
-namespace {
-constexpr std::chrono::milliseconds kReadDeadline{60000};
-}  // namespace
-
 // The parser has taken IICADJ_RECORDS and the defaults of the spool, the station and the
 // operator already.
 std::string records_target(const AppOptions& opts, const std::string& fallback) {
@@ -32,9 +28,10 @@ records::StoreOpened open_store(const AppOptions& opts, const std::string& targe
     records::StoreOptions options;
     options.spool_path = opts.records_spool;
     options.deadline = std::chrono::milliseconds(opts.records_timeout_ms);
-    // Listing or reporting a shift's records is no station's work: its queries may take longer.
-    if (opts.command.size() == 2 && opts.command[0] == "records" && opts.command[1] != "sync")
-        options.read_deadline = std::max(options.deadline, kReadDeadline);
+    // A station reads today's counts between units: no longer than any other call. Listing or
+    // reporting a shift's records is no station's work, and its queries may take longer.
+    const bool station = !opts.command.empty() && (opts.command[0] == "line" || opts.command[0] == "unit");
+    options.read_deadline = station ? options.deadline : std::max(options.deadline, records::kDefaultReadDeadline);
     options.take_spool = opts.force && opts.command.size() == 2 && opts.command[0] == "records" &&
                          opts.command[1] == "sync";
     return records::Store::open(target, options);

@@ -292,7 +292,7 @@ Status Store::end_event(const std::string& event_id, Result result, const nlohma
 }
 
 void Store::use_deadline(bool reading) {
-    if (options_.read_deadline <= options_.deadline) return;
+    if (options_.read_deadline == options_.deadline) return;
     primary_->set_deadline(reading ? options_.read_deadline : options_.deadline);
 }
 

@@ -17,6 +17,8 @@
 
 namespace records {
 
+inline constexpr std::chrono::milliseconds kDefaultReadDeadline{60000};
+
 struct StoreOptions {
     std::string spool_path;  // the local spool of a remote target (required for one)
     // How long, at least, between two tries to reach a server that is away at a write; close
@@ -26,9 +28,9 @@ struct StoreOptions {
     // How long one call to the records may take: connecting, one statement, each statement
     // of a spool being sent, a wait for a file another process holds locked.
     std::chrono::milliseconds deadline = kDefaultCallDeadline;
-    // For the listings and the report, when longer than deadline: a query over a shift's
-    // records may take longer than a write, and no station waits for it.
-    std::chrono::milliseconds read_deadline{0};
+    // For the listings and the report: a query over a shift's records may take longer than
+    // a write. A station, which must never wait long, gives its own (the deadline's).
+    std::chrono::milliseconds read_deadline = kDefaultReadDeadline;
     // A spool holding rows for another target is refused unless this is set; then its rows
     // are sent to this target.
     bool take_spool = false;
