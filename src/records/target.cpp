@@ -57,6 +57,7 @@ struct Pair {
     std::string_view key;
     std::string_view written;  // the whole pair, as it stands in the text
     std::string value;         // unquoted
+    std::size_t value_begin = 0, value_end = 0;  // where the value stands in the text, quotes and all
 };
 
 // The pairs of a keyword/value text; a value is a run up to white space or single-quoted,
@@ -76,6 +77,7 @@ std::vector<Pair> keyword_pairs(std::string_view text) {
         if (i < text.size() && text[i] == '=') {
             ++i;
             while (space(i)) ++i;
+            p.value_begin = i;
             const bool quoted = i < text.size() && text[i] == '\'';
             if (quoted) ++i;
             while (i < text.size() && (quoted ? text[i] != '\'' : !space(i))) {
@@ -83,12 +85,16 @@ std::vector<Pair> keyword_pairs(std::string_view text) {
                 p.value += text[i++];
             }
             if (quoted && i < text.size()) ++i;
+            p.value_end = i;
         }
         p.written = text.substr(start, i - start);
         pairs.push_back(std::move(p));
     }
     return pairs;
 }
+
+// A pair that gives a password: a key that says so, and a value that is not empty.
+bool is_password_pair(const Pair& p) { return is_password_key(p.key) && p.value_end > p.value_begin; }
 
 // The query part's pairs, split at '&'.
 std::vector<std::string_view> query_pairs(std::string_view query) {
@@ -156,10 +162,8 @@ std::vector<std::string> secrets(std::string_view target) {
             add(value, percent_decoded(value));
         }
     } else if (target.find('=') != std::string_view::npos) {
-        for (const Pair& p : keyword_pairs(target)) {
-            const std::size_t eq = p.written.find('=');
-            if (is_password_key(p.key) && eq != std::string_view::npos) add(p.written.substr(eq + 1), p.value);
-        }
+        for (const Pair& p : keyword_pairs(target))
+            if (is_password_pair(p)) add(target.substr(p.value_begin, p.value_end - p.value_begin), p.value);
     }
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return out;
@@ -215,15 +219,17 @@ std::string redact_target(std::string_view target) {
         return out;
     }
     if (target.find('=') == std::string_view::npos) return std::string(target);
+    // A password's value becomes kHidden where it stands: the rest of the text, and how it
+    // reads, stay as they were.
     const std::vector<Pair> pairs = keyword_pairs(target);
-    if (std::none_of(pairs.begin(), pairs.end(), [](const Pair& p) { return is_password_key(p.key); }))
-        return std::string(target);
-    std::string out;
-    for (const Pair& p : pairs) {
-        if (is_password_key(p.key)) continue;
-        if (!out.empty()) out += ' ';
-        out += p.written;
-    }
+    std::string out(target);
+    for (auto p = pairs.rbegin(); p != pairs.rend(); ++p)
+        if (is_password_pair(*p)) {
+            // A quoted value stays quoted, so that what follows it reads as it did.
+            const bool quoted = target[p->value_begin] == '\'';
+            out.replace(p->value_begin, p->value_end - p->value_begin,
+                        quoted ? "'" + std::string(kHidden) + "'" : std::string(kHidden));
+        }
     return out;
 }
 

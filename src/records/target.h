@@ -16,7 +16,8 @@ bool is_postgres_target(std::string_view target);
 std::string libpq_target(std::string_view target);
 // Whether the target starts with a scheme and "://": a URI, of a backend or not.
 bool has_uri_scheme(std::string_view target);
-// The target with any password taken out; a path comes back as it is.
+// The target with any password taken out (a URI's) or shown as *** (keyword text's); a path
+// comes back as it is.
 std::string redact_target(std::string_view target);
 // Whether the target itself carries a password (other users of the machine see a command
 // line in ps).

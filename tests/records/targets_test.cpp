@@ -92,9 +92,10 @@ TEST_F(TargetsTest, APasswordIsNeverShown) {
     const struct {
         std::string_view target, shown;
     } keyword_cases[] = {
-        {"host=db dbname=line user=station password=s3cret", "host=db dbname=line user=station"},
-        {"host=db password = 's3 cr\\'et' dbname=line", "host=db dbname=line"},
-        {"PASSWORD=s3cret host=db", "host=db"},
+        {"host=db dbname=line user=station password=s3cret", "host=db dbname=line user=station password=***"},
+        {"host=db password = 's3 cr\\'et' dbname=line", "host=db password = '***' dbname=line"},
+        {"PASSWORD=s3cret host=db", "PASSWORD=*** host=db"},
+        {"dbname=line  password=", "dbname=line  password="},
         {"dbname=line", "dbname=line"},
     };
     for (const auto& c : keyword_cases) {
@@ -133,7 +134,7 @@ TEST_F(TargetsTest, APasswordIsNeverShown) {
     const StoreOpened by_keywords = Store::open("host=" + base + " dbname=postgres password=s3cret",
                                                 {.spool_path = (dir_ / "s.db").string()});
     ASSERT_TRUE(by_keywords.store) << by_keywords.error;
-    EXPECT_EQ(by_keywords.store->shown_target(), "host=" + base + " dbname=postgres");
+    EXPECT_EQ(by_keywords.store->shown_target(), "host=" + base + " dbname=postgres password=***");
     EXPECT_TRUE(by_keywords.store->state().online);
     const StoreOpened upper = Store::open("POSTGRES:///postgres?host=" + base, {.spool_path = (dir_ / "s.db").string()});
     ASSERT_TRUE(upper.store) << upper.error;
