@@ -1,20 +1,44 @@
 // Feeds any bytes to the EDID room: the input cut or padded with zeros to one block, then
 // decoded, checked, described, turned into JSON, mapped byte by byte and given every setter.
-// The block is a heap copy of exactly 128 bytes, so a read past it is caught.
+// The block is a heap copy of exactly 128 bytes, so a read past it is caught. The same bytes
+// are read as a hex dump too: whatever they parse to is whole blocks or refused.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "edid/checks.h"
 #include "edid/decode.h"
 #include "edid/field_map.h"
+#include "edid/image.h"
 #include "edid/json.h"
 #include "edid/setters.h"
 #include "edid/text.h"
 
+namespace {
+
+void as_hex_text(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!edid::bytes_of_hex_text(std::string_view(reinterpret_cast<const char*>(data), size), bytes, why)) {
+        if (why.empty()) __builtin_trap();  // a refusal always says why
+        return;
+    }
+    if (bytes.empty() || bytes.size() > edid::kMaxBlocks * edid::kBlockSize) __builtin_trap();
+    edid::Image image;
+    if (!edid::image_of(bytes, image, why)) return;
+    if (1 + image.extensions.size() != bytes.size() / edid::kBlockSize) __builtin_trap();
+    const auto problems = edid::check(image);
+    (void)edid::to_json(edid::decode(image.base), problems, image.extensions).dump();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    as_hex_text(data, size);
     auto block = std::make_unique<edid::Block>();
     block->fill(0);
     std::copy(data, data + std::min(size, edid::kBlockSize), block->begin());

@@ -96,11 +96,11 @@ int cmd_probe(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
 int cmd_vcp_set(const AppOptions&, const CommandArgs& args, CommandIo& io) {
     std::uint8_t code = 0, value = 0;
     // A feature code is hexadecimal, as every DDC/CI tool writes it (10 is 0x10, the
-    // brightness); the value is a number, decimal unless it starts with 0x.
+    // brightness); the value is a number, decimal unless it starts with 0x or x.
     if (!parse_vcp_code(args[0], code))
         return command_error(io, kExitUsage, "vcp set: bad CODE '" + args[0] + "' (hexadecimal 00-FF)");
     if (!parse_byte(args[1], value))
-        return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255, or 0x00-0xFF)");
+        return command_error(io, kExitUsage, "vcp set: bad VALUE '" + args[1] + "' (0-255, 0x00-0xFF or x00-xFF)");
     if (!wait_for_display()) return bus_failure(io, "no display answers on the bus");
     const bool acknowledged = set_vcp(code, value) == 1;
     journal::record_vcp_set({code, value, acknowledged ? journal::Outcome::Ok : journal::Outcome::Refused});

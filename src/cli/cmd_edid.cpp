@@ -1,5 +1,7 @@
-// edid decode: a block from a raw file, a model file, standard input or the monitor, in the
-// sections a technician knows, or as the JSON object scripts read.
+// edid decode: an EDID from a raw file, hex text, a model file, standard input or the monitor,
+// in the sections a technician knows, or as the JSON object scripts read. Extension blocks are
+// named after the base block.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,13 +18,17 @@
 
 namespace {
 
-// The monitor's block, read as edid read reads it (with ddc, as a PC reads it at 0x50). False
-// with the error said.
-bool read_monitor_edid(CommandIo& io, bool ddc, edid::Block& block, int& status) {
+// The monitor's EDID, read as edid read reads it: the base block through the display, or with
+// ddc as a PC reads it at 0x50, with the extension blocks the port gave. False with the error
+// said.
+bool read_monitor_edid(CommandIo& io, bool ddc, edid::Image& image, int& status) {
+    edid::Block& block = image.base;
     if (ddc) {
         DdcEdid read;
         if (!read_edid_over_ddc(io, read, status)) return false;
-        std::copy_n(read.bytes.begin(), block.size(), block.begin());
+        std::string why;
+        if (edid::image_of(read.bytes, image, why)) return true;
+        std::copy_n(read.bytes.begin(), std::min(read.bytes.size(), block.size()), block.begin());
         return true;
     }
     if (!wait_for_display()) {
@@ -41,21 +47,24 @@ bool read_monitor_edid(CommandIo& io, bool ddc, edid::Block& block, int& status)
 }  // namespace
 
 int cmd_edid_decode(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
-    edid::Block block{};
+    EdidInput input;
     if (args.empty()) {
         int status = kExitOk;
-        if (!read_monitor_edid(io, opts.ddc, block, status)) return status;
+        if (!read_monitor_edid(io, opts.ddc, input.image, status)) return status;
     } else if (opts.ddc) {
         return command_error(io, kExitUsage, "edid decode: --ddc reads the monitor's EDID; give no FILE with it");
     } else {
         std::string why;
-        if (!read_edid_input(io, args[0], block, why)) return command_error(io, kExitUsage, why);
+        if (!read_edid_input(io, args[0], input, why)) return command_error(io, kExitUsage, why);
     }
-    const edid::Decoded decoded = edid::decode(block);
-    const std::vector<edid::Problem> problems = edid::check(block, decoded);
+    const edid::Image& image = input.image;
+    const edid::Decoded decoded = edid::decode(image.base);
+    // The count of extension blocks is judged against the blocks given: none for a model or
+    // the display's copy, which hold the base block only, those the port gave with --ddc.
+    const std::vector<edid::Problem> problems = edid::check(image);
     if (opts.json)
-        print_json(io.out, edid::to_json(decoded, problems));
+        print_json(io.out, edid::to_json(decoded, problems, image.extensions));
     else
-        std::fputs(edid::describe_text(decoded, problems).c_str(), io.out);
+        std::fputs(edid::describe_text(decoded, problems, image.extensions).c_str(), io.out);
     return edid::has_error(problems) ? kExitFailed : kExitOk;
 }

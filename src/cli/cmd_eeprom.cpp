@@ -283,19 +283,20 @@ int cmd_edid_read(const AppOptions& opts, const CommandArgs&, CommandIo& io) {
 
 int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
     const std::string& file = args[0];
-    const bool model = file.size() >= kExtensionLength &&
-                       same_name_ignoring_case(std::string_view(file).substr(file.size() - kExtensionLength), kModelExtension);
-    std::vector<std::uint8_t> bytes;
+    EdidInput input;
     std::string why;
-    const std::array<std::size_t, 1> sizes{model ? kSfdSize : static_cast<std::size_t>(kEdidSize)};
-    if (!read_exact_file(file, sizes, bytes, why)) return command_error(io, kExitUsage, why);
+    if (!read_edid_input(io, file, input, why)) return command_error(io, kExitUsage, why);
+    const bool model = input.model;
     Edid edid{};
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(model ? kModelEdidOffset : 0), kEdidSize, edid.begin());
-    // A block a PC's driver would reject or misread goes into no monitor unless asked for.
-    if (const std::string refusal = edid_refusal(edid); !refusal.empty()) {
-        if (!opts.force) return command_error(io, kExitUsage, file + ": not written: " + refusal + " (--force writes it)");
-        std::fprintf(io.err, "iicadj: warning: %s: %s; written because of --force\n", file.c_str(), refusal.c_str());
-    }
+    std::copy(input.image.base.begin(), input.image.base.end(), edid.begin());
+    // A block a PC's driver would reject or misread goes into no monitor unless asked for;
+    // one that is no EDID at all goes into none.
+    EdidGate gate = edid_gate(edid);
+    if (const std::string ext = extension_refusal(edid); !ext.empty()) gate.forceable.push_back(ext);
+    if (int status = kExitOk; !pass_edid_gate(io, gate, opts.force, file, "written", status)) return status;
+    if (!input.image.extensions.empty())
+        std::fprintf(io.err, "iicadj: warning: %s: only the base block is written (this monitor holds one block)\n",
+                     file.c_str());
     if (!edid::checksum_ok(edid)) {
         if (model) {
             // The model's block goes out as it is, as the screen sends it.

@@ -86,7 +86,9 @@ void show_text(std::FILE* out, const std::string& path, const SFD& r) {
     else
         std::fprintf(out, "\n\nEDID checksum: wrong (0x%02X, should be 0x%02X)\n", edid[kEdidSize - 1], want);
     const edid::Decoded decoded = edid::decode(edid);
-    std::fprintf(out, "\nEDID:\n%s", edid::describe_text(decoded, edid::check(edid, decoded)).c_str());
+    edid::Image image;  // a model holds the base block alone
+    std::copy(edid.begin(), edid.end(), image.base.begin());
+    std::fprintf(out, "\nEDID:\n%s", edid::describe_text(decoded, edid::check(image)).c_str());
 }
 
 void show_json(std::FILE* out, const std::string& path, const SFD& r) {
@@ -172,16 +174,15 @@ int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, Comma
     Image image{};
     std::string why;
     if (!load_model(args[0], image, why)) return command_error(io, kExitUsage, why);
-    std::vector<std::uint8_t> bytes;
-    const std::array<std::size_t, 1> sizes{edid::kBlockSize};
-    if (!read_exact_file(args[1], sizes, bytes, why)) return command_error(io, kExitUsage, why);
-    edid::Block edid{};
-    std::copy(bytes.begin(), bytes.end(), edid.begin());
-    if (const std::string refusal = edid_refusal(edid); !refusal.empty()) {
-        if (!opts.force)
-            return command_error(io, kExitUsage, args[1] + ": not imported: " + refusal + " (--force imports it)");
-        std::fprintf(io.err, "iicadj: warning: %s: %s; imported because of --force\n", args[1].c_str(), refusal.c_str());
-    }
+    EdidInput input;
+    if (!read_edid_input(io, args[1], input, why)) return command_error(io, kExitUsage, why);
+    edid::Block edid = input.image.base;
+    if (int status = kExitOk; !pass_edid_gate(io, edid_gate(edid), opts.force, args[1], "imported", status)) return status;
+    if (!input.image.extensions.empty())
+        std::fprintf(io.err, "iicadj: warning: %s: only the base block is imported (a model holds one block)\n",
+                     args[1].c_str());
+    if (const std::string ext = extension_refusal(edid); !ext.empty())
+        std::fprintf(io.err, "iicadj: warning: %s: %s; edid write refuses it without --force\n", args[1].c_str(), ext.c_str());
     if (!edid::checksum_ok(edid)) {
         const std::uint8_t old = edid[edid::kChecksumAt];
         edid::fix_checksum(edid);

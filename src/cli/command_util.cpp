@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,14 @@ int bus_failure(CommandIo& io, const std::string& what) {
 
 bool parse_byte(std::string_view text, std::uint8_t& out) {
     long value = 0;
-    if (!parse_number(text, 0, 0xFF, value)) return false;
+    // ddcutil writes a hexadecimal value with a bare x as well ("x80").
+    const bool bare_x = text.size() > 1 && (text[0] == 'x' || text[0] == 'X');
+    const std::string_view digits = text.substr(bare_x ? 1 : 0);
+    const bool hex_digits = std::all_of(digits.begin(), digits.end(),
+                                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (bare_x ? !hex_digits || !parse_number("0x" + std::string(digits), 0, 0xFF, value)
+               : !parse_number(text, 0, 0xFF, value))
+        return false;
     out = static_cast<std::uint8_t>(value);
     return true;
 }

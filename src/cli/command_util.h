@@ -25,7 +25,7 @@ std::string bus_fault_line();
 // knows one (status 3 when the bus cannot be used any more, else 1), else `what` (status 1).
 int bus_failure(CommandIo& io, const std::string& what);
 
-// A byte value in decimal or with 0x in hexadecimal.
+// A byte value in decimal, or in hexadecimal after 0x or a bare x ("x80").
 bool parse_byte(std::string_view text, std::uint8_t& out);
 // A VCP feature code: hexadecimal, one or two digits, 0x allowed in front ("10" is 0x10).
 bool parse_vcp_code(std::string_view text, std::uint8_t& out);

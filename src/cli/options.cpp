@@ -100,7 +100,7 @@ constexpr std::array<OptionEntry, 49> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
-    {"bus", 'b', "N", "the same as --i2c N, as i2c-tools write it", kBus, false},
+    {"bus", 'b', "N", "the same as --i2c N, as ddcutil writes it", kBus, false},
     {"port-khz", 0, "N", "slower printer-port clock, 1-25 kHz (default 25)", kPortKhz, false},
     // The old name of --port-khz, taken only when written out in full: as a prefix it would
     // catch --bus, the field's name for the adapter's number.
@@ -126,10 +126,10 @@ constexpr std::array<OptionEntry, 49> kOptions{{
     {"json", 0, nullptr, "print as JSON (model show, edid decode, detect...)", kJson, true},
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
-    {"serial-text", 0, "S", "set-edid: the serial-number text, 1-13 characters", kSerialText, true},
+    {"serial-text", 0, "S", "set-edid: the serial text, 1-13 ASCII characters", kSerialText, true},
     {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
-    {"name", 0, "S", "set-edid: the product name, 1-13 characters", kName, true},
+    {"name", 0, "S", "set-edid: the product name, 1-13 ASCII characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
     {"serial-slice", 0, "FROM-TO", "unit, line: the serial's positions in the code", kSerialSlice, true},
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
@@ -408,7 +408,11 @@ std::string usage_text() {
     out += sim_fault_help();
     out +=
         "\nA VCP CODE is hexadecimal, with or without 0x (vcp set 10 50 sets 0x10 to 50);\n"
-        "a VALUE is decimal unless it starts with 0x.\n"
+        "a VALUE is decimal, or hexadecimal after 0x or, as ddcutil writes it, x (x80).\n"
+        "\nAn EDID FILE (edid write, edid decode, model import-edid) holds the base block\n"
+        "and any extension blocks (128, 256, 384... bytes), a model file's block, or the\n"
+        "same as hex text: xxd -p, edid-decode's hex dump, i2cdump's table or the EDID\n"
+        "lines of xrandr's verbose listing. Only the base block is decoded or written.\n"
         "\nModel files (NAME.SFD) and the work file MNT.WRK are read from and written to\n"
         "the current directory. With -C DIR that is DIR, and every file named on the\n"
         "command line (--trace, --monitor-state, -o, a command's files) is taken\n"

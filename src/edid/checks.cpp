@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "edid/decode.h"
+#include "edid/formula_timings.h"
 
 namespace edid {
 namespace {
@@ -122,8 +123,9 @@ private:
 
     void timing(const std::string& what, const DetailedTiming& t) {
         if (t.h_sync_offset == 0) warning(what + ": no horizontal front porch.");
-        if (t.h_sync_offset + t.h_sync_width >= t.h_blank) warning(what + ": no horizontal back porch.");
-        if (t.v_sync_offset + t.v_sync_width >= t.v_blank) warning(what + ": no vertical back porch.");
+        // The blanking holds the borders on both sides besides the porches and the sync.
+        if (t.h_sync_offset + t.h_sync_width + 2 * t.h_border >= t.h_blank) warning(what + ": no horizontal back porch.");
+        if (t.v_sync_offset + t.v_sync_width + 2 * t.v_border >= t.v_blank) warning(what + ": no vertical back porch.");
         if (t.h_image_mm == 0 && t.v_image_mm == 0) return;
         if (!e_.has_image_size()) {
             if (!e_.aspect_ratio()) warning(what + ": it gives an image size, but the block gives none.");
@@ -228,22 +230,61 @@ private:
                                           : "Continuous frequency is claimed, but there is no range-limits descriptor.");
     }
 
-    static bool outside(double value, unsigned lo, unsigned hi) {
-        const long rounded = std::lround(value);
-        return rounded < static_cast<long>(lo) || rounded > static_cast<long>(hi);
+    // How far a value lies outside [lo, hi]; 0 inside.
+    static double excess(double value, double lo, double hi) { return value < lo ? lo - value : value > hi ? value - hi : 0.0; }
+
+    // A limit passed by less than the range's own step (1 Hz, 1 kHz, 10 MHz) is most likely
+    // the range rounded to its step; from EDID 1.4 a listed timing may lie outside the range.
+    void beyond(double by, double step, const std::string& text) {
+        if (by <= 0) return;
+        if (by < step) warning(text + " (may be rounding).");
+        else if (v14()) warning(text + " (EDID 1.4 lets a listed timing pass the range).");
+        else error(text + ".");
     }
 
-    void mode_in_range(const std::string& what, double v_hz, double h_hz, double clock_khz, const RangeLimits& r) {
-        if (outside(v_hz, r.v_min_hz, r.v_max_hz))
-            error(what + format(": vertical %.2f Hz is outside the range's %u-%u Hz.", v_hz, r.v_min_hz, r.v_max_hz));
-        if (h_hz > 0 && outside(h_hz / 1000.0, r.h_min_khz, r.h_max_khz))
-            error(what + format(": line rate %.3f kHz is outside the range's %u-%u kHz.", h_hz / 1000.0, r.h_min_khz, r.h_max_khz));
-        if (clock_khz > 0 && r.max_clock_mhz > 0 && clock_khz > r.max_clock_mhz * 1000.0)
-            error(what + format(": pixel clock %.2f MHz is above the range's %u MHz.", clock_khz / 1000.0, r.max_clock_mhz));
+    // A mode known by its nominal rate (a DMT or established mode: 72 for 72.8 Hz) may lie up
+    // to a hertz off it, so its rate is given that much more room before it is an error.
+    void mode_in_range(const std::string& what, double v_hz, double h_hz, double clock_khz, const RangeLimits& r,
+                       bool nominal_rate = false) {
+        constexpr double kHzStep = 1.0, kKhzStep = 1.0, kMhzStep = 10.0, kNominalSlackHz = 1.0;
+        beyond(excess(v_hz, r.v_min_hz, r.v_max_hz), kHzStep + (nominal_rate ? kNominalSlackHz : 0.0),
+               what + format(": vertical %.2f Hz is outside the range's %u-%u Hz", v_hz, r.v_min_hz, r.v_max_hz));
+        if (h_hz > 0)
+            beyond(excess(h_hz / 1000.0, r.h_min_khz, r.h_max_khz), kKhzStep,
+                   what + format(": line rate %.3f kHz is outside the range's %u-%u kHz", h_hz / 1000.0, r.h_min_khz,
+                                 r.h_max_khz));
+        if (clock_khz > 0 && r.max_clock_mhz > 0)
+            beyond(clock_khz / 1000.0 - r.max_clock_mhz, kMhzStep,
+                   what + format(": pixel clock %.2f MHz is above the range's %u MHz", clock_khz / 1000.0, r.max_clock_mhz));
     }
 
     static std::string mode_name(const Mode& m) {
         return format("%ux%u%s at %u Hz", unsigned{m.width}, unsigned{m.height}, m.interlaced ? "i" : "", unsigned{m.hz});
+    }
+
+    static CvtAspect cvt_aspect(Aspect a) {
+        switch (a) {
+            case Aspect::r4_3: return CvtAspect::r4_3;
+            case Aspect::r16_9: return CvtAspect::r16_9;
+            case Aspect::r16_10: return CvtAspect::r16_10;
+            case Aspect::r5_4: return CvtAspect::r5_4;
+            case Aspect::r1_1: break;
+        }
+        return CvtAspect::other;
+    }
+
+    // A standard timing judged as a PC drives it: the DMT mode it names, else the formula
+    // the block's version prescribes (CVT for a 1.4 block with a CVT range, else GTF).
+    void standard_in_range(const std::string& what, const StandardTiming& st, const RangeLimits& r) {
+        const Mode& m = st.mode;
+        if (m.clock_khz != 0) {
+            mode_in_range(what + " (" + mode_name(m) + ")", m.hz, m.h_freq_hz, m.clock_khz, r, true);
+            return;
+        }
+        const bool cvt = v14() && r.kind_code == static_cast<std::uint8_t>(RangeKind::cvt);
+        const FormulaTiming t = cvt ? cvt_timing(m.width, m.height, m.hz, cvt_aspect(st.aspect))
+                                    : gtf_timing(m.width, m.height, m.hz);
+        mode_in_range(what + " (" + mode_name(m) + (cvt ? ", CVT" : ", GTF") + ")", t.refresh_hz, t.h_freq_hz, t.clock_khz, r);
     }
 
     void against_range() {
@@ -251,18 +292,25 @@ private:
         if (r == nullptr) return;
         for (std::size_t slot = 0; slot < kDescriptorCount; ++slot) {
             const Descriptor& d = e_.descriptors[slot];
-            if (d.kind != DescriptorKind::timing) continue;
-            const DetailedTiming& t = *d.timing;
-            mode_in_range(format("Detailed timing %ux%u%s in descriptor %zu", unsigned{t.h_active}, unsigned{t.frame_height()},
-                                 t.interlaced ? "i" : "", slot + 1),
-                          t.refresh_hz(), t.h_freq_hz(), t.pixel_clock_khz, *r);
+            if (d.kind == DescriptorKind::timing) {
+                const DetailedTiming& t = *d.timing;
+                mode_in_range(format("Detailed timing %ux%u%s in descriptor %zu", unsigned{t.h_active},
+                                     unsigned{t.frame_height()}, t.interlaced ? "i" : "", slot + 1),
+                              t.refresh_hz(), t.h_freq_hz(), t.pixel_clock_khz, *r);
+            } else if (d.kind == DescriptorKind::standard_timings) {
+                for (std::size_t i = 0; i < d.standard.size(); ++i)
+                    if (d.standard[i].used)
+                        standard_in_range(format("Descriptor %zu standard timing %zu", slot + 1, i + 1), d.standard[i], *r);
+            } else if (d.kind == DescriptorKind::established3) {
+                for (const Mode& m : d.established)
+                    mode_in_range(format("Descriptor %zu established timing ", slot + 1) + mode_name(m), m.hz, m.h_freq_hz,
+                                  m.clock_khz, *r, true);
+            }
         }
         for (const Mode& m : e_.established)
-            mode_in_range("Established timing " + mode_name(m), m.hz, m.h_freq_hz, m.clock_khz, *r);
+            mode_in_range("Established timing " + mode_name(m), m.hz, m.h_freq_hz, m.clock_khz, *r, true);
         for (std::size_t i = 0; i < kStandardCount; ++i)
-            if (e_.standard[i].used)
-                mode_in_range(format("Standard timing %zu (", i + 1) + mode_name(e_.standard[i].mode) + ")",
-                              e_.standard[i].mode.hz, e_.standard[i].mode.h_freq_hz, e_.standard[i].mode.clock_khz, *r);
+            if (e_.standard[i].used) standard_in_range(format("Standard timing %zu", i + 1), e_.standard[i], *r);
     }
 
     BlockView b_;

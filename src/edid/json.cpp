@@ -1,9 +1,11 @@
 #include "edid/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "edid/decode.h"
+#include "edid/image.h"
 
 namespace edid {
 namespace {
@@ -34,7 +36,7 @@ Json identity_json(const Decoded& e) {
     return j;
 }
 
-Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
+Json to_json(const Decoded& e, const std::vector<Problem>& problems, std::span<const Block> extensions) {
     Json j;
     j["version"] = std::to_string(e.version.major) + "." + std::to_string(e.version.minor);
     j["vendor"] = e.vendor.letters;
@@ -72,6 +74,10 @@ Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
     else
         j["range"] = nullptr;
     j["extensions"] = e.extensions;
+    Json blocks = Json::array();
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        blocks.push_back(Json{{"block", i + 1}, {"tag", extensions[i][0]}, {"name", extension_name(extensions[i])}});
+    j["extension_blocks"] = blocks;
     j["checksum_ok"] = e.checksum_ok;
     Json list = Json::array();
     for (const Problem& p : problems) list.push_back(Json{{"severity", severity_name(p.severity)}, {"text", p.text}});
@@ -80,8 +86,9 @@ Json to_json(const Decoded& e, const std::vector<Problem>& problems) {
 }
 
 Json to_json(BlockView block) {
-    const Decoded e = decode(block);
-    return to_json(e, check(block, e));
+    Image image;
+    std::copy(block.begin(), block.end(), image.base.begin());
+    return to_json(decode(block), check(image));
 }
 
 }  // namespace edid

@@ -21,6 +21,9 @@ SetResult usable(const Block& b) {
 
 SetResult text_ok(std::string_view text, const char* what) {
     if (text.empty()) return refused(std::string(what) + " is empty");
+    // Judged before the length: a UTF-8 text's bytes are not its characters.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }))
+        return refused(std::string(what) + " holds non-ASCII text; a descriptor holds ASCII only");
     if (text.size() > kMaxText)
         return refused(std::string(what) + " has " + std::to_string(text.size()) + " characters; a descriptor holds 13");
     for (char c : text)
@@ -84,6 +87,9 @@ SetResult do_serial_text(Block& b, std::string_view text) {
     if (SetResult r = text_ok(text, "the serial text"); !r) return r;
     const auto slot = slot_for(b, kTagSerial);
     if (!slot) return refused("no serial-number descriptor and no free descriptor slot for one");
+    // A PC joins every serial-text descriptor into one text: the others would trail the new one.
+    for (std::size_t s = *slot + 1; s < kDescriptorCount; ++s)
+        if (is_display(b, s, kTagSerial)) make_dummy(b, s);
     write_text(b, *slot, kTagSerial, text);
     return {};
 }

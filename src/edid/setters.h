@@ -26,7 +26,8 @@ struct SetResult {
 using BlockRef = std::span<std::uint8_t, kBlockSize>;
 
 SetResult set_serial_number(BlockRef block, std::uint32_t serial);
-// Writes the first 0xFF descriptor, or makes one in a dummy or all-zero slot.
+// Writes the first 0xFF descriptor (other 0xFF descriptors become dummies), or makes one in a
+// dummy or all-zero slot.
 SetResult set_serial_text(BlockRef block, std::string_view text);
 SetResult set_made(BlockRef block, int week, int year);
 SetResult set_model_year(BlockRef block, int year);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "edid/image.h"
+
 namespace edid {
 namespace {
 
@@ -253,9 +255,11 @@ std::vector<std::string> describe(const Decoded& e) {
     return w.take();
 }
 
-std::string describe_text(const Decoded& e, const std::vector<Problem>& problems) {
+std::string describe_text(const Decoded& e, const std::vector<Problem>& problems, std::span<const Block> extensions) {
     std::string out;
     for (const std::string& l : describe(e)) out += l + "\n";
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        out += format("\nBlock %zu, %s: not decoded here\n", i + 1, extension_name(extensions[i]).c_str());
     if (problems.empty()) return out + "\nNo problems.\n";
     out += "\nProblems:\n";
     for (const Problem& p : problems) out += std::string("  ") + severity_name(p.severity) + ": " + p.text + "\n";

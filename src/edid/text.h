@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
+#include "edid/block.h"
 #include "edid/checks.h"
 #include "edid/records.h"
 
 namespace edid {
 
 std::vector<std::string> describe(const Decoded& decoded);
-// describe() joined with newlines, then "Problems:" and each problem, or "No problems." when none.
-std::string describe_text(const Decoded& decoded, const std::vector<Problem>& problems);
+// describe() joined with newlines, a line naming each extension block that follows the base
+// block, then "Problems:" and each problem, or "No problems." when none.
+std::string describe_text(const Decoded& decoded, const std::vector<Problem>& problems,
+                          std::span<const Block> extensions = {});
 
 std::vector<std::string> summary(const Decoded& decoded, const std::vector<Problem>& problems, std::size_t width);
 

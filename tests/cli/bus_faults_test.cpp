@@ -95,9 +95,10 @@ TEST_F(BusFaults, AnErasedEepromBacksUpWithANoteAndAZeroEdidIsReadWithItsWarning
         EXPECT_EQ(read_bytes(dir_ / "out.bin"), Bytes(1024, 0xFF));
         EXPECT_EQ(r.err, "iicadj: note: every byte is FF: the EEPROM is erased\n");
 
-        write_bytes(dir_ / "zeros.bin", Bytes(128, 0x00));
-        // Zeros are no EDID: written as they are, to see how the read takes them.
-        ASSERT_EQ(run_sim(with(state, {"edid", "write", "--force", "zeros.bin"})).status, 0);
+        write_bytes(dir_ / "zeros.bin", Bytes(256, 0x00));
+        // Zeros are no EDID, which edid write refuses: restored as a block, to see how the read
+        // takes them.
+        ASSERT_EQ(run_sim(with(state, {"eeprom", "restore", "--block", "AE", "zeros.bin"})).status, 0);
         r = run_sim(with(state, {"edid", "read", "-o", "edid-out.bin"}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "iicadj: warning: the EDID's header is not 00 FF FF FF FF FF FF 00\n");

@@ -57,6 +57,11 @@ TEST_F(BusWords, WhatReachesTheBusForEachWayOfWritingIt) {
         {{"--i2c", "3", "vcp", "set", "100", "1"}, -1, 0},   // no code has three hex digits
         {{"--i2c", "3", "vcp", "set", "1g", "1"}, -1, 0},
         {{"--i2c", "3", "vcp", "set", "10", "0x100"}, -1, 0},
+        {{"-b", "3", "vcp", "set", "10", "x80"}, 0x10, 0x80},  // a value as ddcutil's manual writes it
+        {{"-b", "3", "vcp", "set", "10", "X0f"}, 0x10, 0x0F},
+        {{"-b", "3", "vcp", "set", "10", "x"}, -1, 0},
+        {{"-b", "3", "vcp", "set", "10", "x0x8"}, -1, 0},
+        {{"-b", "3", "vcp", "set", "10", "x100"}, -1, 0},
         {{"--bus-k", "3", "probe"}, -1, 0},                  // no longer the port's clock
         {{"--bus-", "3", "probe"}, -1, 0},
         {{"--bus", "3", "--port", "/dev/parport0", "probe"}, -1, 0},

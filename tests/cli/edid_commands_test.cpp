@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ TEST_F(EdidCommands, DecodeReadsEverySourceAlike) {
 // adapter alike; a monitor without a DDC port is the monitor's failure.
 TEST_F(EdidCommands, ReadAndDecodeOverDdcAsAPcReadsIt) {
     const RunResult raw = run_args({"edid", "decode", "--json", "demo.bin"});
-    for (const std::vector<std::string> bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
+    for (const std::vector<std::string>& bus : {std::vector<std::string>{}, std::vector<std::string>{"--i2c", "3"}}) {
         SCOPED_TRACE(testing::PrintToString(bus));
         const auto with_bus = [&](std::vector<std::string> args) {
             args.insert(args.begin(), bus.begin(), bus.end());
@@ -152,22 +154,28 @@ TEST_F(EdidCommands, DecodeStatusFollowsTheChecks) {
 }
 
 // A headerless, a 2.0 and an erroneous block never reach the monitor or the model; --force
-// lets them through; a wrong checksum alone is fixed as before.
+// lets the erroneous one through, never the two that are no EDID a PC reads; a wrong checksum
+// alone is fixed as before.
 TEST_F(EdidCommands, WriteAndImportRefuseWhatTheChecksReject) {
-    const std::pair<const char*, Bytes> refused[] = {
-        {"No EDID header", broken(3, 0x00)},
-        {"Version 2.0", version_2_0()},
-        {"under 10 MHz", [&] { Bytes b = demo_; b[0x36] = 1; b[0x37] = 0; return fixed_checksum(b); }()},
+    struct Case {
+        const char* why;
+        Bytes block;
+        bool forceable;
+    };
+    const Case cases[] = {
+        {"No EDID header", broken(3, 0x00), false},
+        {"Version 2.0", version_2_0(), false},
+        {"under 10 MHz", [&] { Bytes b = demo_; b[0x36] = 1; b[0x37] = 0; return fixed_checksum(b); }(), true},
     };
     const Bytes eeprom = monitor_eeprom();
     const Bytes model = read_bytes("M.SFD");
-    for (const auto& [why, block] : refused) {
-        SCOPED_TRACE(why);
-        write_bytes("bad.bin", block);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_bytes("bad.bin", c.block);
         RunResult r = on_monitor({"--trace", "bus.vcd", "edid", "write", "bad.bin"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("(--force writes it)") != std::string::npos, c.forceable) << r.err;
         EXPECT_EQ(monitor_eeprom(), eeprom);
         // Nothing went on the bus: neither line ever went low.
         const std::string trace = read_text("bus.vcd");
@@ -176,18 +184,114 @@ TEST_F(EdidCommands, WriteAndImportRefuseWhatTheChecksReject) {
         EXPECT_EQ(trace.find("\n0\""), std::string::npos) << trace;
         r = run_args({"model", "import-edid", "M.SFD", "bad.bin"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(read_bytes("M.SFD"), model);
+
+        r = on_monitor({"edid", "write", "--force", "bad.bin"});
+        EXPECT_EQ(r.status, c.forceable ? 0 : 2) << r.err;
+        const Bytes after = monitor_eeprom();
+        EXPECT_EQ(Bytes(after.begin() + kEdidInEeprom, after.begin() + kEdidInEeprom + 128),
+                  c.forceable ? c.block : demo_);
+        r = run_args({"model", "import-edid", "--force", "M.SFD", "bad.bin"});
+        EXPECT_EQ(r.status, c.forceable ? 0 : 2) << r.err;
+        const Bytes imported = read_bytes("M.SFD");
+        EXPECT_EQ(Bytes(imported.begin() + kEdidAt, imported.begin() + kEdidAt + 128), c.forceable ? c.block : demo_);
+        write_bytes("M.SFD", model);
+        ASSERT_EQ(on_monitor({"edid", "write", "demo.bin"}).status, 0);
     }
-    write_bytes("bad.bin", broken(3, 0x00));
-    RunResult r = on_monitor({"edid", "write", "--force", "bad.bin"});
+}
+
+// A block that announces an extension block: decode warns when the block is not there; write
+// refuses it for this monitor, which holds the base block only, unless --force; a file with
+// the extension writes and imports its base block.
+TEST_F(EdidCommands, ABlockAnnouncingExtensionsIsRefusedForThisMonitor) {
+    const Bytes flagged = broken(0x7E, 1);
+    Bytes extension(128, 0);
+    extension[0] = 0x02;  // CTA-861
+    extension[1] = 0x03;
+    extension = fixed_checksum(extension);
+    Bytes both = flagged;
+    both.insert(both.end(), extension.begin(), extension.end());
+    write_bytes("flagged.bin", flagged);
+    write_bytes("both.bin", both);
+
+    RunResult r = run_args({"edid", "decode", "flagged.bin"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("warning: The block announces 1 extension block, but none follows."), std::string::npos) << r.out;
+    r = run_args({"edid", "decode", "--json", "both.bin"});
+    EXPECT_EQ(r.status, 0);
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["problems"], Json::array());
+    EXPECT_EQ(j["extension_blocks"], Json::parse(R"([{"block":1,"tag":2,"name":"CTA-861 Extension Block"}])"));
+    EXPECT_NE(run_args({"edid", "decode", "both.bin"}).out.find("\nBlock 1, CTA-861 Extension Block: not decoded here\n"),
+              std::string::npos);
+
+    const Bytes eeprom = monitor_eeprom();
+    for (const char* file : {"flagged.bin", "both.bin"}) {
+        SCOPED_TRACE(file);
+        r = on_monitor({"edid", "write", file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("announces 1 extension block, but this monitor holds the base block only"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("(--force writes it)"), std::string::npos) << r.err;
+        EXPECT_EQ(monitor_eeprom(), eeprom);
+    }
+    r = on_monitor({"edid", "write", "--force", "both.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const Bytes written = monitor_eeprom();
-    EXPECT_EQ(Bytes(written.begin() + kEdidInEeprom, written.begin() + kEdidInEeprom + 128), broken(3, 0x00));
-    r = run_args({"model", "import-edid", "--force", "M.SFD", "bad.bin"});
+    EXPECT_NE(r.err.find("only the base block is written"), std::string::npos) << r.err;
+    const Bytes after = monitor_eeprom();
+    EXPECT_EQ(Bytes(after.begin() + kEdidInEeprom, after.begin() + kEdidInEeprom + 128), flagged);
+
+    r = run_args({"model", "import-edid", "M.SFD", "both.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("only the base block is imported"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("edid write refuses it without --force"), std::string::npos) << r.err;
+    const Bytes imported = read_bytes("M.SFD");
+    EXPECT_EQ(Bytes(imported.begin() + kEdidAt, imported.begin() + kEdidAt + 128), flagged);
+}
+
+// The forms a block travels in: each is taken by decode, write and import alike.
+TEST_F(EdidCommands, HexTextIsTakenWhereABlockIs) {
+    std::string dump;  // edid-decode's hex dump, lower case, sixteen a line
+    for (std::size_t i = 0; i < demo_.size(); ++i) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02x%c", demo_[i], i % 16 == 15 ? '\n' : ' ');
+        dump += cell;
+    }
+    std::ofstream("demo.txt") << "edid-decode (hex):\n\n" << dump << "\n----------------\n\nBlock 0, Base EDID:\n";
+    const RunResult raw = run_args({"edid", "decode", "--json", "demo.bin"});
+    RunResult r = run_args({"edid", "decode", "--json", "demo.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, raw.out);
+    const std::string cmd = std::string(IICADJ_BINARY) + " edid decode --json - <demo.txt >piped.txt 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(read_text("piped.txt"), raw.out);
+
+    const Bytes changed = broken(0x0C, 0x42);
+    std::string changed_dump;
+    for (std::uint8_t b : changed) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        changed_dump += pair;
+    }
+    std::ofstream("changed.xxd") << changed_dump.substr(0, 60) << "\n" << changed_dump.substr(60) << "\n";
+    r = on_monitor({"edid", "write", "changed.xxd"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes after = monitor_eeprom();
+    EXPECT_EQ(Bytes(after.begin() + kEdidInEeprom, after.begin() + kEdidInEeprom + 128), changed);
+    r = run_args({"model", "import-edid", "M.SFD", "changed.xxd"});
     EXPECT_EQ(r.status, 0) << r.err;
     const Bytes imported = read_bytes("M.SFD");
-    EXPECT_EQ(Bytes(imported.begin() + kEdidAt, imported.begin() + kEdidAt + 128), broken(3, 0x00));
+    EXPECT_EQ(Bytes(imported.begin() + kEdidAt, imported.begin() + kEdidAt + 128), changed);
+
+    std::ofstream("short.txt") << dump.substr(0, dump.size() - 48);
+    r = run_args({"edid", "decode", "short.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("short.txt: wrong size (112 bytes;"), std::string::npos) << r.err;
+    std::ofstream("words.txt") << "no dump here\n";
+    r = on_monitor({"edid", "write", "words.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("words.txt: no hex bytes in the text"), std::string::npos) << r.err;
 }
 
 // The line's fields set in the model, read back by edid-decode; what does not fit changes
@@ -210,6 +314,8 @@ TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
     const Bytes before = read_bytes("M.SFD");
     const std::vector<std::vector<std::string>> refused = {
         {"--name", "FOURTEEN CHARS"},
+        {"--name", "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80"},  // Cyrillic: non-ASCII, not 14 characters
+        {"--serial-text", "SN\xC2\xB0" "42"},
         {"--made", "1989-10"},
         {"--made", "2026-55"},
         {"--made", "2026"},
@@ -227,6 +333,11 @@ TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
         r = run_args(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const bool non_ascii = !options.empty() && std::any_of(options[1].begin(), options[1].end(),
+                                                               [](char c) { return (c & 0x80) != 0; });
+        if (non_ascii) {
+            EXPECT_NE(r.err.find("holds non-ASCII text"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(read_bytes("M.SFD"), before);
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,8 @@
 #include "sim/monitor_state.h"
 
 namespace {
+
+constexpr std::array<std::uint8_t, 8> kHeader{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 namespace fs = std::filesystem;
 
@@ -88,10 +91,14 @@ TEST_F(RecordedCommands, VcpSetAcknowledgedAndRefused) {
     EXPECT_EQ(e.result, records::Result::Refused);
 }
 
-// The blocks written here are counting bytes, not EDIDs: --force writes them as they are.
+// The blocks written here are counting bytes behind an EDID's header and version: --force
+// writes them as they are.
 TEST_F(RecordedCommands, EdidWriteRecordsTheBytesAndTheMismatches) {
     Bytes edid(128);
     for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i);
+    std::copy(kHeader.begin(), kHeader.end(), edid.begin());
+    edid[0x12] = 1;
+    edid[0x13] = 3;
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i + 1 < edid.size(); ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
     edid[127] = static_cast<std::uint8_t>(0x100 - sum);
@@ -101,13 +108,13 @@ TEST_F(RecordedCommands, EdidWriteRecordsTheBytesAndTheMismatches) {
     EXPECT_EQ(e.result, records::Result::Ok);
     ASSERT_TRUE(e.finished);
     EXPECT_EQ(e.details["source"], "e.bin");
-    EXPECT_EQ(e.details["edid"].get<std::string>().substr(0, 8), "00010203");
+    EXPECT_EQ(e.details["edid"].get<std::string>().substr(0, 24), "00FFFFFFFFFFFF0008090A0B");
     EXPECT_EQ(e.details["edid"].get<std::string>().size(), 256u);
     EXPECT_EQ(e.details["bytes_differing"], 0);
 
     fs::remove(kRecords);
-    edid[0] ^= 0xFF;
-    edid[127] = static_cast<std::uint8_t>(edid[127] + 0xFF);
+    edid[0x20] ^= 0xFF;
+    edid[127] = static_cast<std::uint8_t>(edid[127] + (edid[0x20] ^ 0xFF) - edid[0x20]);
     write_bytes("e.bin", edid);
     ASSERT_EQ(recorded({"edid", "write", "--force", "e.bin"}, {"eeprom-ro"}).status, 1);
     e = only_event(records::kActionEdidWrite);
@@ -137,11 +144,17 @@ TEST_F(RecordedCommands, BackupAndRestoreRecordTheImagesHash) {
 }
 
 TEST_F(RecordedCommands, ModelSaveNamesTheFieldsItChanged) {
-    write_bytes("M1.SFD", Bytes(kSfdSize, 0));
+    // The model's EDID: a header, version 1.3 and an input byte that make the checksum 00.
+    Bytes model(kSfdSize, 0);
     Bytes edid(128, 0);
-    edid[0] = 0x00;
-    edid[1] = 0xFF;
-    edid[127] = 0x01;
+    std::copy(kHeader.begin(), kHeader.end(), edid.begin());
+    edid[0x12] = 1;
+    edid[0x13] = 3;
+    edid[0x14] = 2;
+    std::copy(edid.begin(), edid.end(), model.begin() + static_cast<std::ptrdiff_t>(kModelEdidOffset));
+    write_bytes("M1.SFD", model);
+    edid[0x08] = 0x10;
+    edid[127] = 0xF0;
     write_bytes("e.bin", edid);
     ASSERT_EQ(recorded({"model", "import-edid", "--force", "M1.SFD", "e.bin"}).status, 0);
     const records::EventRow e = only_event(records::kActionModelSave);
@@ -254,7 +267,12 @@ TEST_F(RecordedCommands, AServerAwaySpoolsTheEventAndSaysSoWithoutThePassword) {
 
 // A write cut off by SIGKILL leaves its intent, read back as incomplete.
 TEST_F(RecordedCommands, SigkillDuringAnEdidWriteLeavesTheIntentIncomplete) {
-    write_bytes("e.bin", Bytes(128, 0));
+    Bytes edid(128, 0);
+    std::copy(kHeader.begin(), kHeader.end(), edid.begin());
+    edid[0x12] = 1;
+    edid[0x13] = 3;
+    edid[0x14] = 2;  // the checksum 00
+    write_bytes("e.bin", edid);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -288,7 +306,7 @@ TEST_F(RecordedCommands, SigkillDuringAnEdidWriteLeavesTheIntentIncomplete) {
     EXPECT_EQ(all[0].action, records::kActionEdidWrite);
     EXPECT_EQ(all[0].result, records::Result::Incomplete);
     EXPECT_FALSE(all[0].finished);
-    EXPECT_EQ(all[0].details["edid"].get<std::string>(), std::string(256, '0'));
+    EXPECT_EQ(all[0].details["edid"].get<std::string>(), "00FFFFFFFFFFFF00" + std::string(20, '0') + "010302" + std::string(214, '0'));
 }
 
 }  // namespace

@@ -183,6 +183,39 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     EXPECT_EQ(offers(completion, "iicadj --block ''"), (std::set<std::string>{"A8", "AA", "AC", "AE", "all"}));
 }
 
+// The completion as the source tree has it: files after -C DIR are DIR's (each -C relative
+// to the last), -b offers the adapters' numbers, and records offers its report. /dev is the
+// machine's, so the adapters are given by a compgen that answers for /dev/i2c-* alone.
+TEST_F(Package, CompletionFollowsDirectoriesBusesAndCommands) {
+    const fs::path script = fs::path(IICADJ_SOURCE_DIR) / "packaging/iicadj.bash-completion";
+    fs::create_directories(dir_ / "bench/models");
+    for (const char* f : {"bench/models/A.SFD", "bench/models/dump.txt", "bench/B.SFD", "C.SFD"}) std::ofstream(dir_ / f) << "x";
+    const std::string here = "cd " + shell_quote(dir_.path().string()) + " && ";
+    const auto offered = [&](const std::string& words) {
+        const std::string fake = "compgen() { if [[ $1 == -G && $2 == /dev/i2c-* ]]; then printf '%s\\n' /dev/i2c-0 "
+                                 "/dev/i2c-3 /dev/i2c-12; else builtin compgen \"$@\"; fi; }; ";
+        const Outcome r = run(here + "bash --norc -c " +
+                              shell_quote("source " + shell_quote(script.string()) + "; " + fake + "COMP_WORDS=(" + words +
+                                          "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _iicadj; "
+                                          "printf '%s\\n' \"${COMPREPLY[@]}\""));
+        std::set<std::string> out;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) out.insert(line);
+        return out;
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(offered("iicadj unit ''"), (Set{"C.SFD", "bench"}));
+    EXPECT_EQ(offered("iicadj -C bench unit ''"), (Set{"B.SFD", "models"}));
+    EXPECT_EQ(offered("iicadj -C bench --dir models edid write ''"), (Set{"A.SFD", "dump.txt"}));
+    EXPECT_EQ(offered("iicadj -Cbench --dir = models --trace ''"), Set{});
+    EXPECT_EQ(offered("iicadj -C bench -C ''"), Set{"models"});
+    EXPECT_EQ(offered("iicadj -b ''"), (Set{"0", "3", "12"}));
+    EXPECT_EQ(offered("iicadj --bus 1"), Set{"12"});
+    EXPECT_EQ(offered("iicadj --i2c ''"), (Set{"/dev/i2c-0", "/dev/i2c-3", "/dev/i2c-12"}));
+    EXPECT_EQ(offered("iicadj records ''"), (Set{"list", "show", "sync", "report"}));
+}
+
 TEST_F(Package, MakeInstallPutsEverythingUnderDestdirAndPrefix) {
     const fs::path dest = dir_ / "dest";
     const Outcome installed = run("DESTDIR=" + shell_quote(dest.string()) + " cmake --install " +

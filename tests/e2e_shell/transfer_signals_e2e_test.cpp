@@ -200,14 +200,16 @@ TEST_F(TransferSignalE2E, EdidWriteFinishesAllEightFramesThenEnds) {
     const Image old_image = old_eeprom();
     ASSERT_EQ(old_image.size(), kImage);
     Image edid(old_image.begin() + 768 + 128, old_image.end());
-    for (std::size_t i = 8; i < 127; ++i) edid[i] = static_cast<std::uint8_t>(edid[i] ^ 0x5A);
+    // All but the header and the version, which even --force does not write without.
+    for (std::size_t i = 8; i < 127; ++i)
+        if (i != 0x12 && i != 0x13) edid[i] = static_cast<std::uint8_t>(edid[i] ^ 0x5A);
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
     edid[127] = static_cast<std::uint8_t>(0x100 - sum);
     write_file("new.bin", edid);
     Image new_image = old_image;
     std::copy(edid.begin(), edid.end(), new_image.begin() + 768 + 128);
-    // Bytes that are no EDID any more, written as they are: the signal is what this is about.
+    // Bytes that are hardly an EDID any more, written as they are: the signal is what this is about.
     Child r = start({"edid", "write", "--force", (dir_ / "new.bin").string()});
     // The first EDID frame in place: the program is inside the EDID's eight frames.
     ASSERT_TRUE(wait_state([&](const Image& s) { return s[768 + 128 + 8] == new_image[768 + 128 + 8]; }));

@@ -49,8 +49,37 @@ const std::vector<Broken>& broken_blocks() {
          Severity::error, "under 10 MHz"},
         {"preferred timing above the range", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 6] = 80; }, true,
          Severity::error, "Detailed timing 1280x1024 in descriptor 1: vertical 85.02 Hz is outside the range's 50-80 Hz"},
-        {"standard timing above the clock", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 9] = 16; }, true,
-         Severity::error, "Standard timing 2 (1600x1200 at 60 Hz): pixel clock 162.00 MHz is above the range's 160 MHz", Oracle::warns},
+        // A Dell 1.2 CRT's shape: 1600x1200 at 60 Hz (162 MHz) under a limit of 160 MHz.
+        {"standard timing above the clock by less than its step", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 9] = 16; },
+         true, Severity::warning,
+         "Standard timing 2 (1600x1200 at 60 Hz): pixel clock 162.00 MHz is above the range's 160 MHz (may be rounding)",
+         Oracle::warns},
+        // 720x400 at "88" Hz runs at 87.85 Hz: a nominal rate a hertz above the limit may be within it.
+        {"established timing a nominal hertz above the range", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 6] = 87; },
+         true, Severity::warning,
+         "Established timing 720x400 at 88 Hz: vertical 88.00 Hz is outside the range's 50-87 Hz (may be rounding)",
+         Oracle::warns},
+        {"standard timing above the clock by a step", "viewsonic-g90-1.3-gtf.bin", [](Block& b) { b[0x48 + 9] = 15; }, true,
+         Severity::error, "Standard timing 2 (1600x1200 at 60 Hz): pixel clock 162.00 MHz is above the range's 150 MHz."},
+        // A Samsung 1.2 CRT's shape: 2048x1536 at 60 Hz, no DMT mode, so GTF's 267 MHz, under 210 MHz.
+        {"GTF standard timing above the clock", "ibm-p70-1.2.bin",
+         [](Block& b) { b[0x26 + 6] = 0xE1; b[0x26 + 7] = 0x40; b[0x36 + 36 + 9] = 21; }, true, Severity::error,
+         "Standard timing 4 (2048x1536 at 60 Hz, GTF): pixel clock 266.95 MHz is above the range's 210 MHz."},
+        // From 1.4 a listed timing may pass the range: edid-decode only warns.
+        {"GTF standard timing above the clock in 1.4", "lg-flatron-1.4-model-year.bin",
+         [](Block& b) { b[0x26 + 6] = 0xE1; b[0x26 + 7] = 0x40; }, true, Severity::warning,
+         "Standard timing 4 (2048x1536 at 60 Hz, GTF): pixel clock 266.95 MHz is above the range's 230 MHz (EDID 1.4",
+         Oracle::warns},
+        {"standard-timing descriptor above the line rate", "viewsonic-g90-1.3-gtf.bin",
+         [](Block& b) { b[0x6C + 5] = 0xA9; b[0x6C + 6] = 0x59; }, true, Severity::error,
+         "Descriptor 4 standard timing 1 (1600x1200 at 85 Hz): line rate 106.250 kHz is outside the range's 30-97 kHz."},
+        // An old 640x350 mode whose vertical borders leave no back porch.
+        {"back porch taken by the borders", "viewsonic-g90-1.3-gtf.bin",
+         [](Block& b) {
+             const std::uint8_t dtd[] = {0xD5, 0x09, 0x80, 0xA0, 0x20, 0x5E, 0x63, 0x10,
+                                         0x10, 0x60, 0x52, 0x08, 0x68, 0x0E, 0x11, 0x00, 0x1F, 0x1A};
+             std::copy(std::begin(dtd), std::end(dtd), b.begin() + 0x36);
+         }, true, Severity::warning, "Descriptor 1: no vertical back porch."},
         {"sRGB claimed on CRT phosphors", "sun-gdm-1.3-interlaced.bin", [](Block& b) { b[0x18] |= 0x04; }, true,
          Severity::warning, "sRGB is claimed"},
         {"unused standard timing 00 00", "sun-gdm-1.3-interlaced.bin", [](Block& b) { b[0x36 - 2] = 0; b[0x36 - 1] = 0; }, true,

@@ -109,7 +109,8 @@ TEST(EdidCorpus, JsonHasTheDocumentedKeysInOrder) {
     for (const auto& [k, v] : j.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "vendor", "product", "serial", "serial_text", "made", "input",
                                               "image_size_cm", "gamma", "dpms", "established", "standard", "detailed",
-                                              "name", "range", "extensions", "checksum_ok", "problems"}));
+                                              "name", "range", "extensions", "extension_blocks", "checksum_ok",
+                                              "problems"}));
     EXPECT_EQ(j["detailed"][1].dump(), R"({"w":1920,"h":1080,"hz":60.0,"pixel_clock_khz":74250,"interlaced":true})");
     EXPECT_EQ(j["range"].dump(), R"({"v_min_hz":48,"v_max_hz":160,"h_min_khz":30,"h_max_khz":107,"max_clock_mhz":230})");
     EXPECT_EQ(j["made"].dump(), R"({"week":44,"year":2001})");

@@ -43,8 +43,8 @@ struct Report {
     std::vector<std::string> failures, warnings;
 };
 
-// Runs edid-decode -c on the bytes (bounded by timeout) and parses what it printed.
-inline Report run(const std::vector<std::uint8_t>& bytes) {
+// What edid-decode prints for the bytes with these options (bounded by timeout).
+inline std::string report_text(const std::vector<std::uint8_t>& bytes, const std::string& options) {
     static int counter = 0;
     const auto path = std::filesystem::temp_directory_path() /
                       ("iicadj-edid-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".bin");
@@ -52,15 +52,25 @@ inline Report run(const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    Report r;
-    const std::string cmd = "timeout 10 edid-decode -c --skip-hex-dump '" + path.string() + "' 2>&1";
+    std::string text;
+    const std::string cmd = "timeout 10 edid-decode " + options + " '" + path.string() + "' 2>&1";
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf{};
         std::size_t n = 0;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.text.append(buf.data(), n);
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
         ::pclose(p);
     }
     std::filesystem::remove(path);
+    return text;
+}
+
+// The whole report as a technician sees it, the hex dump first.
+inline std::string run_report(const std::vector<std::uint8_t>& bytes) { return report_text(bytes, "-c"); }
+
+// Runs edid-decode -c on the bytes and parses what it printed.
+inline Report run(const std::vector<std::uint8_t>& bytes) {
+    Report r;
+    r.text = report_text(bytes, "-c --skip-hex-dump");
 
     std::istringstream in(r.text);
     std::string line, section, list;

@@ -28,15 +28,15 @@ TEST(EdidSetters, FieldsSetAreReadBackByEdidDecode) {
         EXPECT_TRUE(edid::checksum_ok(b));
         const oracle::Report theirs = oracle::run(corpus::bytes(b));
         const edid::Changes& w = c.changes;
-        if (w.serial) EXPECT_EQ(theirs.serial, *w.serial);
-        if (w.serial_text) EXPECT_EQ(theirs.serial_text, *w.serial_text);
-        if (w.name) EXPECT_EQ(theirs.name, *w.name);
-        if (w.product) EXPECT_EQ(theirs.product, *w.product);
+        if (w.serial) { EXPECT_EQ(theirs.serial, *w.serial); }
+        if (w.serial_text) { EXPECT_EQ(theirs.serial_text, *w.serial_text); }
+        if (w.name) { EXPECT_EQ(theirs.name, *w.name); }
+        if (w.product) { EXPECT_EQ(theirs.product, *w.product); }
         if (w.made) {
             EXPECT_EQ(theirs.week, static_cast<unsigned>(w.made->first));
             EXPECT_EQ(theirs.year, w.made->second);
         }
-        if (w.model_year) EXPECT_EQ(theirs.model_year, *w.model_year);
+        if (w.model_year) { EXPECT_EQ(theirs.model_year, *w.model_year); }
         // The setters add no problem of their own (a name set may remove one).
         EXPECT_LE(edid::check(b).size(), edid::check(corpus::load(c.base)).size()) << theirs.text;
     }
@@ -53,7 +53,12 @@ TEST(EdidSetters, WhatDoesNotFitIsRefusedAndTheBlockLeftUntouched) {
     headerless[0] = 0x12;
     const Case cases[] = {
         {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, "FOURTEEN CHARS"); }, "has 14 characters"},
-        {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, "caf\xC3\xA9"); }, "outside printable ASCII"},
+        {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, "caf\xC3\xA9"); }, "holds non-ASCII text"},
+        // Seven Cyrillic letters are fourteen bytes: the reason is the letters, not the length.
+        {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80"); },
+         "the name holds non-ASCII text"},
+        {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_serial_text(b, "SN\xC2\xB0" "42"); }, "the serial text holds non-ASCII"},
+        {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, "TAB\tNAME"); }, "outside printable ASCII"},
         {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_name(b, ""); }, "empty"},
         {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_made(b, 0, 2000); }, "week 0 is not 1-53"},
         {"sun-gdm-1.3-interlaced.bin", [](auto b) { return edid::set_made(b, 54, 2000); }, "week 54 is not 1-53"},
@@ -87,17 +92,35 @@ TEST(EdidSetters, WhatDoesNotFitIsRefusedAndTheBlockLeftUntouched) {
     EXPECT_EQ(headerless, before);
 }
 
-TEST(EdidSetters, ANameSplitOverTwoDescriptorsBecomesOne) {
-    edid::Block b = corpus::load("blank-descriptors-1.3.bin");
-    ASSERT_TRUE(edid::set_name(b, "FIRST"));
-    // A second name descriptor in a free slot, as blocks that spread a long name carry.
-    const std::size_t at = edid::descriptor_offset(1);
-    b[at + 3] = 0xFC;
-    const char part[] = "PART\n        ";
-    std::copy(part, part + 13, b.begin() + static_cast<std::ptrdiff_t>(at + 5));
-    edid::fix_checksum(b);
-    ASSERT_TRUE(edid::set_name(b, "WHOLE NAME"));
-    EXPECT_EQ(oracle::run(corpus::bytes(b)).name, "WHOLE NAME");
+// A text spread over two descriptors, as blocks with a long name or serial carry it: setting
+// it leaves one descriptor, so a PC does not join the old second part to the new text.
+TEST(EdidSetters, ATextSplitOverTwoDescriptorsBecomesOne) {
+    struct Case {
+        std::uint8_t tag;
+        std::function<edid::SetResult(edid::BlockRef, const char*)> set;
+        std::function<std::string(const oracle::Report&)> read;
+    };
+    const Case cases[] = {
+        {0xFC, [](auto b, const char* t) { return edid::set_name(b, t); }, [](const oracle::Report& r) { return r.name; }},
+        {0xFF, [](auto b, const char* t) { return edid::set_serial_text(b, t); },
+         [](const oracle::Report& r) { return r.serial_text; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(unsigned{c.tag});
+        edid::Block b = corpus::load("blank-descriptors-1.3.bin");
+        const auto put = [&](std::size_t slot, const char (&text)[14]) {
+            const std::size_t at = edid::descriptor_offset(slot);
+            std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), edid::kDescriptorSize, std::uint8_t{0});
+            b[at + 3] = c.tag;
+            std::copy(text, text + 13, b.begin() + static_cast<std::ptrdiff_t>(at + 5));
+        };
+        put(1, "SN425A175\n   ");
+        put(2, "4R9X\n        ");
+        edid::fix_checksum(b);
+        ASSERT_EQ(c.read(oracle::run(corpus::bytes(b))), "SN425A1754R9X");
+        ASSERT_TRUE(c.set(b, "SN42"));
+        EXPECT_EQ(c.read(oracle::run(corpus::bytes(b))), "SN42");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hw/node_access.h"
 #include "platform/hw/syscalls.h"
 
 namespace {
@@ -41,7 +42,7 @@ BusProblem i2c_open_problem(const std::string& path, int err) {
             return {path + " does not exist", "load the i2c-dev module (sudo modprobe i2c-dev)"};
         case EACCES:
         case EPERM:
-            return {path + ": permission denied", "join the group i2c (sudo usermod -aG i2c $USER, then log in again)"};
+            return permission_problem(path, NodeKind::i2c_adapter);
         case ENOTTY:
             return {path + " is not an I2C adapter", "name an adapter's number (iicadj detect lists them)"};
         case ENXIO:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/os/exit.h"
+#include "platform/hw/node_access.h"
 #include "platform/hw/syscalls.h"
 
 namespace {
@@ -25,7 +26,7 @@ BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
             return {path + " does not exist", "load the printer-port modules (sudo modprobe -a parport_pc ppdev)"};
         case EACCES:
         case EPERM:
-            return {path + ": permission denied", "join the group lp (sudo usermod -aG lp $USER, then log in again)"};
+            return permission_problem(path, NodeKind::printer_port);
         case ENXIO:
         case ENODEV:
             return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)"};
