@@ -131,10 +131,11 @@ protected:
     void SetUp() override {
         SimMonitor monitor;
         ASSERT_TRUE(save_monitor_state((dir_ / "monitor.state").string(), monitor));
+        // The monitor's own EDID with another serial number: a block the write takes, and one
+        // that changes what the monitor holds.
         std::vector<std::uint8_t> edid(128);
-        for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i * 3 + 1);
-        const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-        std::copy(std::begin(header), std::end(header), edid.begin());
+        for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = monitor.eeprom_at(0xAE, static_cast<std::uint8_t>(0x80 + i));
+        edid[12] = static_cast<std::uint8_t>(edid[12] + 1);
         std::uint8_t sum = 0;
         for (std::size_t i = 0; i + 1 < edid.size(); ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
         edid[127] = static_cast<std::uint8_t>(0x100 - sum);
