@@ -1,5 +1,6 @@
 #include "app/records_run.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/bus_kinds.h"
@@ -51,6 +52,7 @@ public:
     void model_save(const journal::ModelSave& r) override { if (begin_done()) inner_.model_save(r); }
     void model_select(const journal::ModelSelect& r) override { if (begin_done()) inner_.model_select(r); }
     void set_unit(std::optional<std::string> unit) override { inner_.set_unit(std::move(unit)); }
+    void note(const std::string& text) override { if (begin_done()) inner_.note(text); }
     journal::RecordsState state() override {
         journal::RecordsState s = inner_.state();
         s.lost = problem();
@@ -119,11 +121,13 @@ RecordsRun::~RecordsRun() {
     }
 }
 
-// The screens end here: a record of something done that was kept nowhere is said after the
-// terminal is given back, and the run does not end as if all was well.
+// The end of a run that does not come back to its caller (QUIT on the screens, a signal):
+// what is still waiting to be sent, and a record of something done that was kept nowhere, are
+// said once the terminal is back, and such a run does not end as if all was well.
 void RecordsRun::close_at_exit() {
-    if (g_run == nullptr) return;
+    if (g_run == nullptr || g_run->impl_->closed) return;
     g_run->close();
+    if (const std::string line = g_run->offline_line(); !line.empty()) std::fprintf(stderr, "iicadj: %s\n", line.c_str());
     if (const std::string line = g_run->lost_line(); !line.empty()) {
         std::fprintf(stderr, "iicadj: %s\n", line.c_str());
         raise_exit_status(kFileNotWrittenStatus);

@@ -34,7 +34,9 @@ enum CommandOption : unsigned {
     kOptWatch = 1u << 25,          // --watch (raster)
     kOptMode = 1u << 26,           // --mode N (raster)
     kOptGraphics = 1u << 27,       // --graphics symbols|sixel|kitty (raster --watch)
-    kLastCommandOption = kOptGraphics,
+    kOptCodePattern = 1u << 28,    // --code-pattern REGEX
+    kOptWaitSwap = 1u << 29,       // --wait-swap
+    kLastCommandOption = kOptWaitSwap,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -85,6 +87,8 @@ struct AppOptions {
     std::string serial_number;              // --serial-number none|digits
     std::string offline_serials;            // --offline-serials FROM-TO
     bool rework = false;                    // --rework
+    std::string code_pattern;               // --code-pattern REGEX: the codes the line takes
+    bool wait_swap = false;                 // --wait-swap: line waits for the monitor to be changed
     std::string since, until;               // --since, --until: records list and report
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE

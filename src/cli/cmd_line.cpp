@@ -33,7 +33,8 @@ int status_of(line::Verdict verdict) {
 }
 
 line::SetupTexts setup_texts(const AppOptions& opts, const std::string& model) {
-    return {model, opts.station, opts.serial_slice, opts.serial_number, opts.made, opts.offline_serials};
+    return {model,     opts.station,         opts.serial_slice, opts.serial_number,
+            opts.made, opts.offline_serials, opts.code_pattern};
 }
 
 // Says once on stderr that the records wait for their server, and how many items.

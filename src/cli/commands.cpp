@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "bus/transport.h"
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 
@@ -42,11 +44,12 @@ const std::array kCommands{
             BusUse::none, cmd_model_import_edid},
     Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
             "the station screen of the production line", 1, 1,
-            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials, BusUse::always, cmd_line},
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptCodePattern | kOptWaitSwap,
+            BusUse::always, cmd_line},
     Command{"unit", "MODEL.SFD CODE [--rework] [--serial-slice A-B] ...",
             "one unit: serialise, write, verify, record", 2, 2,
-            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, BusUse::always,
-            cmd_unit},
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptCodePattern | kOptRework | kOptJson,
+            BusUse::always, cmd_unit},
     Command{"records list", "[FILTER]... [--json|--csv]",
             "list the recorded events (filters: see Records)", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
             BusUse::none, cmd_records_list},
@@ -130,6 +133,7 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
     io.bus = bus.get();
     int status = c->run(opts, args, io);
     io.bus = nullptr;
+    if (const std::string doubt = bus_doubt(); bus && !doubt.empty()) std::fprintf(io.err, "iicadj: note: %s\n", doubt.c_str());
     // A trace or monitor state that could not be kept fails the command too.
     if (bus) status = std::max(status, bus->finish());
     return checked_output(io.out, io.err, status);

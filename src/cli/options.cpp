@@ -72,6 +72,8 @@ enum OptionId : int {
     kMade,
     kOfflineSerials,
     kRework,
+    kCodePattern,
+    kWaitSwap,
     kSince,
     kBy,
     kHtml,
@@ -96,7 +98,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 49> kOptions{{
+constexpr std::array<OptionEntry, 51> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -135,6 +137,8 @@ constexpr std::array<OptionEntry, 49> kOptions{{
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
     {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
+    {"code-pattern", 0, "REGEX", "unit, line: refuse a code the ERE does not match", kCodePattern, true},
+    {"wait-swap", 0, nullptr, "line: after a verdict, wait for the monitor's swap", kWaitSwap, true},
     {"since", 0, "DATE", "records: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
     {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
@@ -167,6 +171,8 @@ constexpr unsigned command_option_of(OptionId id) {
         case kMade: return kOptMade;
         case kOfflineSerials: return kOptOfflineSerials;
         case kRework: return kOptRework;
+        case kCodePattern: return kOptCodePattern;
+        case kWaitSwap: return kOptWaitSwap;
         case kSince: return kOptSince;
         case kBy: return kOptBy;
         case kHtml: return kOptHtml;
@@ -310,6 +316,8 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kMade: opts.made = v; break;
         case kOfflineSerials: opts.offline_serials = v; break;
         case kRework: opts.rework = true; break;
+        case kCodePattern: opts.code_pattern = v; break;
+        case kWaitSwap: opts.wait_swap = true; break;
         case kSince: opts.since = v; break;
         case kBy: opts.by = v; break;
         case kHtml: opts.html = v; break;

@@ -55,6 +55,9 @@ void record_model_select(const ModelSelect& record) {
 void set_unit(std::optional<std::string> unit) {
     if (g_recorder != nullptr) g_recorder->set_unit(std::move(unit));
 }
+void record_note(const std::string& text) {
+    if (g_recorder != nullptr) g_recorder->note(text);
+}
 RecordsState records_state() { return g_recorder != nullptr ? g_recorder->state() : RecordsState{}; }
 
 }  // namespace journal

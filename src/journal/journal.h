@@ -115,6 +115,9 @@ public:
     // The unit the next events are done to (a scanned code); nothing: none named.
     virtual void set_unit(std::optional<std::string> unit) = 0;
     virtual RecordsState state() = 0;
+    // A line the program could not say on stderr (it was gone): what a run cut short by a
+    // signal left the monitor holding.
+    virtual void note(const std::string& text) { (void)text; }
 };
 
 // Installs the recorder every call below goes to. Installing over another one is refused
@@ -137,5 +140,6 @@ void record_model_save(const ModelSave& record);
 void record_model_select(const ModelSelect& record);
 void set_unit(std::optional<std::string> unit);
 RecordsState records_state();
+void record_note(const std::string& text);
 
 }  // namespace journal

@@ -157,6 +157,10 @@ void StoreRecorder::model_select(const journal::ModelSelect& record) {
 
 void StoreRecorder::set_unit(std::optional<std::string> unit) { unit_ = std::move(unit); }
 
+void StoreRecorder::note(const std::string& text) {
+    append(event(records::kActionNote, {{"text", text}}), records::Result::Failed);
+}
+
 journal::RecordsState StoreRecorder::state() {
     const records::StoreState s = store_.state();
     return {s.remote && !s.online, s.waiting, problem_};

@@ -22,6 +22,7 @@ public:
     void model_save(const journal::ModelSave& record) override;
     void model_select(const journal::ModelSelect& record) override;
     void set_unit(std::optional<std::string> unit) override;
+    void note(const std::string& text) override;
     journal::RecordsState state() override;
 
     // The first record of something done that could be kept nowhere, for the run to say once

@@ -42,6 +42,9 @@ public:
     // it) that keeps two processes from making the schema at once; empty when none is needed.
     virtual const char* begin_write() const = 0;
     virtual const char* schema_lock() const = 0;
+    // The statement (run first inside a write transaction) that makes the serial claims of
+    // every station take turns; empty when the transaction alone does (a SQLite file).
+    virtual const char* claims_lock() const = 0;
 };
 
 struct DatabaseOpened {

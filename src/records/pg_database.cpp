@@ -178,6 +178,7 @@ public:
     const char* begin_write() const override { return "BEGIN"; }
     // Two stations making the tables at once would trip over each other in the catalogue.
     const char* schema_lock() const override { return "SELECT pg_advisory_xact_lock(7226380431)"; }
+    const char* claims_lock() const override { return "SELECT pg_advisory_xact_lock(7226380432)"; }
 
 private:
     SqlResult lost(std::string why) const {

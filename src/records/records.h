@@ -29,6 +29,7 @@ inline constexpr const char* kActionVcpSet = "vcp-set";
 inline constexpr const char* kActionModelSave = "model-save";
 inline constexpr const char* kActionModelSelect = "model-select";
 inline constexpr const char* kActionUnit = "unit";
+inline constexpr const char* kActionNote = "note";  // a line stderr could not take
 
 // One run of the program on one station. The id and the start time are made by the store.
 struct SessionInfo {
@@ -93,16 +94,34 @@ struct StoreState {
 };
 
 // The production line: one claim of a serial for a unit. The first claim of a serial makes a
-// new unit; each later one is a rework.
+// new unit; each later one is a rework. A serial text is used once over all models; its
+// serial number (when not 0) once per EDID vendor and product code.
 struct ReserveRequest {
     std::string serial;
     std::optional<std::string> unit;   // the scanned code
     std::optional<std::string> model;
+    std::string product;               // the EDID's vendor and product code: "ABC:1234"
+    std::optional<std::uint32_t> serial_number;  // as the EDID carries it; none or 0: none
     bool rework = false;               // the operator confirmed the unit is being reworked
     bool offline_block = false;        // the serial comes from the station's own offline block
 };
 
 enum class ClaimResult { Passed, Failed };
+
+// The run that holds (or held) a claim.
+struct ClaimHolder {
+    std::string station;
+    std::string host;
+    std::int64_t pid = 0;
+    std::string since;      // the claim's time
+    std::string last_sign;  // its run's last heartbeat (or the claim's time)
+    bool alive = false;     // its run is not known to be over
+};
+
+// How long a run on another host (or an earlier boot) may be silent before its claims are
+// taken as those of a run that is over. A run beats every kBeatSeconds while it claims.
+inline constexpr int kHolderSilenceSeconds = 60;
+inline constexpr int kBeatSeconds = 5;
 
 struct Reservation {
     enum class Outcome {
@@ -115,10 +134,12 @@ struct Reservation {
     std::int64_t claim = 0;
     bool rework = false;
     std::string reason;
-    // For Taken: the claim in the way.
-    std::string held_by_station;
-    std::string held_since;
+    // For Taken: the claim in the way, and whether a confirmed rework may take the serial (it
+    // passed before, or its run is over); never while its run lives or for a serial number
+    // that another serial text has.
+    ClaimHolder holder;
     std::optional<ClaimResult> held_result;
+    bool reworkable = false;
 };
 
 enum class ReportBy { None, Hour, Day, Station, Model, Operator };

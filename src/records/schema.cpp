@@ -31,6 +31,19 @@ const std::vector<std::vector<const char*>>& migrations() {
             "CREATE INDEX IF NOT EXISTS sessions_station ON sessions (station)",
             "CREATE INDEX IF NOT EXISTS claims_time ON claims (time)",
         },
+        {
+            "CREATE TABLE IF NOT EXISTS holders (session TEXT PRIMARY KEY, host TEXT NOT NULL, boot TEXT NOT NULL,"
+            " pid INTEGER NOT NULL, process_start TEXT NOT NULL)",
+            "CREATE TABLE IF NOT EXISTS claim_keys (serial TEXT NOT NULL, claim INTEGER NOT NULL, product TEXT NOT NULL,"
+            " serial_number INTEGER, PRIMARY KEY (serial, claim))",
+            "CREATE INDEX IF NOT EXISTS claim_keys_number ON claim_keys (product, serial_number)",
+            "CREATE TABLE IF NOT EXISTS beats (session TEXT NOT NULL, time TEXT NOT NULL, PRIMARY KEY (session, time))",
+            "CREATE TABLE IF NOT EXISTS collisions (serial TEXT NOT NULL, claim INTEGER NOT NULL,"
+            " spooled_claim INTEGER NOT NULL, session TEXT NOT NULL, found TEXT NOT NULL, note TEXT NOT NULL,"
+            " PRIMARY KEY (serial, claim))",
+            "CREATE TABLE IF NOT EXISTS block_passes (product TEXT NOT NULL, serial TEXT NOT NULL, serial_number INTEGER,"
+            " time TEXT NOT NULL, PRIMARY KEY (product, serial))",
+        },
     };
     return steps;
 }

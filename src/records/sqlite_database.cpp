@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 namespace records {
@@ -70,6 +72,7 @@ public:
     bool reconnect() override { return true; }
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
     const char* schema_lock() const override { return ""; }
+    const char* claims_lock() const override { return ""; }
 
 private:
     // Statements are prepared once and kept: the store runs the same few again and again.
@@ -126,11 +129,25 @@ std::string unusable(const std::string& path) {
     return "";
 }
 
+// A new file's first change to WAL takes the file for itself, and SQLite answers "busy" at
+// once to a second process doing the same (its busy wait does not cover it): several runs
+// started together on one PC try again, a few milliseconds apart, within the busy timeout.
+SqlResult retried(Database& db, const char* sql, std::chrono::milliseconds deadline) {
+    constexpr int kRetryMs = 5;
+    SqlResult r = db.exec(sql, {});
+    for (int waited = 0; !r.ok && r.error == "database is locked" && waited < deadline.count(); waited += kRetryMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        r = db.exec(sql, {});
+    }
+    return r;
+}
+
 // Whether the file is another program's: it holds tables, and not the records' version table.
-bool foreign(Database& db, std::string& error) {
-    const SqlResult r = db.exec("SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END)"
+bool foreign(Database& db, std::chrono::milliseconds deadline, std::string& error) {
+    const SqlResult r = retried(db,
+                                "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END)"
                                 " FROM sqlite_master WHERE type = 'table'",
-                                {});
+                                deadline);
     if (!r.ok) {
         error = r.error;
         return false;
@@ -153,10 +170,10 @@ DatabaseOpened open_sqlite(const std::string& path, std::chrono::milliseconds de
     // The first statement reads the file: one that is not a database fails here, before
     // anything is written to it.
     std::string error;
-    if (foreign(*database, error)) return {nullptr, path + ": not an iicadj records file"};
+    if (foreign(*database, deadline, error)) return {nullptr, path + ": not an iicadj records file"};
     if (!error.empty()) return {nullptr, path + ": " + error};
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        const SqlResult r = database->exec(pragma, {});
+        const SqlResult r = retried(*database, pragma, deadline);
         if (!r.ok) return {nullptr, path + ": " + r.error};
     }
     DatabaseOpened opened{std::move(database), ""};

@@ -31,8 +31,9 @@ std::int64_t count_waiting(Database& spool) {
 }
 
 bool spool_empty(Database& spool) {
-    for (const TableShape& t : kTables) {
-        const SqlResult r = spool.exec(std::string("SELECT count(*) FROM ") + t.name, {});
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+        if (!spool_sends(static_cast<Table>(t))) continue;
+        const SqlResult r = spool.exec(std::string("SELECT count(*) FROM ") + kTables[t].name, {});
         if (r.ok && !r.rows.empty() && r.rows[0][0] != std::optional<std::string>("0")) return false;
     }
     return true;
@@ -154,7 +155,8 @@ Status Store::send_spool() {
         return status;
     }
     send_failed_.clear();
-    for (const TableShape& t : kTables) spool_->exec(std::string("DELETE FROM ") + t.name, {});
+    for (std::size_t t = 0; t < kTableCount; ++t)
+        if (spool_sends(static_cast<Table>(t))) spool_->exec(std::string("DELETE FROM ") + kTables[t].name, {});
     if (const SqlResult r = spool_->exec("COMMIT", {}); !r.ok) {
         // The server has every row; the spool keeps them and sends them again, which changes nothing.
         spool_->exec("ROLLBACK", {});
@@ -169,7 +171,15 @@ Status Store::send_spool() {
 // leaves the server as it was and the spool whole.
 Status Store::send_tables() {
     if (const SqlResult r = primary_->exec(primary_->begin_write(), {}); !r.ok) return {r.error};
+    if (*primary_->claims_lock()) {
+        if (const SqlResult r = primary_->exec(primary_->claims_lock(), {}); !r.ok) {
+            primary_->exec("ROLLBACK", {});
+            return {r.error};
+        }
+    }
+    ClaimRenumbering renumbered;
     for (std::size_t t = 0; t < kTableCount; ++t) {
+        if (!spool_sends(static_cast<Table>(t))) continue;
         const TableShape& shape = kTables[t];
         const SqlResult rows =
             spool_->exec(std::string("SELECT ") + shape.columns + " FROM " + shape.name + " ORDER BY rowid", {});
@@ -178,7 +188,7 @@ Status Store::send_tables() {
             return {"records spool: " + rows.error};
         }
         for (const SqlRow& row : rows.rows) {
-            const SqlResult w = primary_->exec(insert_sql(static_cast<Table>(t)), row);
+            const SqlResult w = send_row(static_cast<Table>(t), row, renumbered);
             if (!w.ok) {
                 primary_->exec("ROLLBACK", {});
                 return {w.error};
@@ -237,7 +247,7 @@ Status Store::write(Table table, const std::vector<SqlValue>& params, Keep keep)
     const SqlResult r = spool_->exec(insert_sql(table), params);
     if (!r.ok) return {"records spool " + options_.spool_path + ": " + r.error};
     spooled_ = true;
-    if (table != kSessions && table != kSessionEnds) waiting_ += r.changes;
+    if (table == kEvents || table == kOutcomes || table == kClaims || table == kClaimResults) waiting_ += r.changes;
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,10 @@ public:
     // The session all later events belong to; its id and start time are made here.
     Status start_session(SessionInfo info);
     const std::string& session_id() const { return session_.id; }
+    const SessionInfo& session() const { return session_; }
+    // A new operator takes over the station: the session ends and one like it begins, under
+    // the new name.
+    Status change_operator(const std::string& operator_name);
     // Ends the session and sends what waits; the destructor does it too.
     Status close();
 
@@ -97,9 +102,24 @@ public:
     Read<SessionView> find_session(const std::string& id);
     Read<EventRow> find_event(const std::string& id);
 
+    // Claims a serial for a unit, in one transaction with every other station's claims: the
+    // serial text and the serial number are each checked and claimed at once.
     Reservation reserve_serial(const ReserveRequest& request);
     Status finish_serial(const std::string& serial, std::int64_t claim, ClaimResult result,
                          const std::string& reason = "");
+    // A sign of life of this session's run, for whoever finds its claim; written to the
+    // server only (never spooled), at most once every kBeatSeconds. False when it could not be
+    // written (the server is away): the run cannot show it lives.
+    bool beat();
+    // This station's units, newest first, as the records have them: code, serial, result.
+    struct StationUnit {
+        std::string time;
+        std::string code;
+        std::string serial;
+        std::optional<ClaimResult> result;
+        std::string reason;
+    };
+    Read<std::vector<StationUnit>> station_units(const std::string& station, std::size_t count);
     Read<Report> report(const ReportQuery& query);
 
 private:
@@ -121,6 +141,19 @@ private:
     Database* reader(std::string& error);
     // The primary's deadline for what comes next: a write's, or (reading) the listings'.
     void use_deadline(bool reading);
+    // The production line's parts of the above.
+    // A spool's claims that found their serial's number taken on the server: (serial, claim
+    // in the spool) to the claim number each got there.
+    struct ClaimRenumbering {
+        std::map<std::pair<std::string, std::string>, std::string> claims;
+    };
+    SqlResult send_row(Table table, const SqlRow& row, ClaimRenumbering& renumbered);
+    SqlResult record_number_collision(const SqlRow& key);
+    Reservation reserve_online(const ReserveRequest& request);
+    Reservation reserve_offline(const ReserveRequest& request);
+    ClaimHolder holder_of(Database& db, const std::string& session, const std::string& station,
+                          const std::string& since);
+    Status write_holder();
 
     std::unique_ptr<Database> primary_;
     std::unique_ptr<Database> spool_;  // remote targets only
@@ -138,6 +171,17 @@ private:
     SessionInfo session_;
     bool session_open_ = false;
     std::int64_t next_seq_ = 1;
+    bool holder_written_ = false;
+    std::chrono::steady_clock::time_point last_beat_{};
+    // The claim of the unit in hand: what its pass tells the spool's memory of the block.
+    struct OpenClaim {
+        std::string serial;
+        std::int64_t claim = 0;
+        std::string product;
+        std::optional<std::uint32_t> number;
+        bool offline_block = false;
+    };
+    OpenClaim open_claim_;
 };
 
 }  // namespace records

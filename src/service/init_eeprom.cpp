@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/transport.h"
 #include "bus/waits.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
@@ -34,7 +35,7 @@ constexpr const char* kRecordsRefusedResult =  " Records not writable: nothing s
 
 // The result line from the read-back of what was written.
 std::string result_line(int first, int count, int refused, bool answered, int still_set) {
-    if (!answered) return " The monitor did not answer !";
+    if (!answered) return bus_result_line(" The monitor did not answer !");
     const std::string set = std::to_string(still_set) + (still_set == 1 ? " byte" : " bytes");
     if (still_set != 0) return refused != 0 ? " The monitor refused: " + set + " set !" : " Not erased: " + set + " still set !";
     if (count == kEepromBlocks) return " EEPROM is initialized !";

@@ -251,18 +251,21 @@ TEST_F(RecordedScreens, ALockedRecordsFileStopsTheWritesAndTheHelpBoxSaysALostRe
     other.db->exec("ROLLBACK", {});
 }
 
-TEST_F(RecordedScreens, TheHelpBoxSaysOnceThatTheRecordsAreOffline) {
+// The notice keeps its count live and comes back after whatever drew the help box again.
+TEST_F(RecordedScreens, TheHelpBoxSaysWhileTheRecordsAreOfflineHowManyWait) {
     open("postgresql:///rec?host=" + (scratch_->path() / "nosocket").string());
-    text("Y");
-    run(degauss_adj);
     draw_help_box();
-    gethelp(10);
-    EXPECT_NE(row_text(main_frame::kHelpBottom).find("Records offline: 1 waiting"), std::string::npos)
-        << row_text(main_frame::kHelpBottom);
-    EXPECT_NE(row_text(main_frame::kHelpStripRow).find("MENU Move"), std::string::npos) << "the help line stays";
-    draw_help_box();
-    gethelp(11);
-    EXPECT_EQ(row_text(main_frame::kHelpBottom).find("offline"), std::string::npos) << "told once";
+    for (int waiting = 1; waiting <= 2; ++waiting) {
+        SCOPED_TRACE(waiting);
+        text("Y");
+        run(degauss_adj);
+        draw_help_box();  // as a dialog or a screen leaves it
+        gethelp(10);
+        EXPECT_NE(row_text(main_frame::kHelpBottom).find("Records offline: " + std::to_string(waiting) + " waiting"),
+                  std::string::npos)
+            << row_text(main_frame::kHelpBottom);
+        EXPECT_NE(row_text(main_frame::kHelpStripRow).find("MENU Move"), std::string::npos) << "the help line stays";
+    }
 }
 
 }  // namespace

@@ -293,12 +293,17 @@ TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
     ASSERT_TRUE(t.wait_for("has no digits"));
     t.text("SN100");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Rework? (Y/N)"));
+    ASSERT_TRUE(t.wait_for("Rework this unit? (Y/N)"));
     t.keys({"n"});
+    ASSERT_TRUE(t.wait_for("unit untouched"));
     ASSERT_TRUE(t.wait_for("serial SN100 already passed"));
-    t.text("SN100");
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Rework? (Y/N)"));
+    // Scanned in one burst, code and Enter, as a scanner types: the question is put whole,
+    // and the next label's burst (a Y inside) is no answer.
+    t.burst({"SN100", "Enter"});
+    ASSERT_TRUE(t.wait_for("Rework this unit? (Y/N)"));
+    t.burst({"L27Y-20000013-X", "Enter"});
+    ASSERT_TRUE(t.wait_for("that was a scan, not an answer"));
+    EXPECT_TRUE(t.wait_for("Rework this unit? (Y/N)", 1000));
     t.keys({"y"});
     ASSERT_TRUE(t.wait_for("serial SN100 (rework)"));
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
@@ -307,6 +312,97 @@ TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
     t.keys({"y"});
     EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
     EXPECT_TRUE(fs::exists(dir_ / "records.db"));
+}
+
+TEST_F(LineE2E, AScannerBurstDuringAUnitIsRefusedAndNeverRunAfterIt) {
+    // The display answers after a second and a half of presence checks: a unit long enough
+    // for the next label to be scanned while it runs.
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --sim-fault busy=30 --station st1 --made 2024-07" +
+                            " --monitor-state " + (dir_ / "st1.state").string() + " line " + kModel;
+    TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.wait_for("Scan a unit's code"));
+    t.burst({"SN1", "Enter"});
+    ASSERT_TRUE(t.wait_for("writing: do not unplug"));
+    t.burst({"SN2", "Enter"});
+    ASSERT_TRUE(t.wait_for("unit in progress: scan again after the verdict"));
+    ASSERT_TRUE(t.wait_for("serial SN1, made 2024-07"));
+    ASSERT_TRUE(t.wait_for("a scan during the unit was refused"));
+    // Nothing was kept for later: no second unit starts.
+    EXPECT_FALSE(t.wait_for("writing: do not unplug", 1500));
+    EXPECT_TRUE(t.wait_for("1 units, first-pass yield 100.0%"));
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Leave the station?"));
+    t.keys({"y"});
+    EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
+    EXPECT_EQ(edid::decode(monitor_edid(dir_ / "st1.state")).serial_text(), std::optional<std::string>("SN1"));
+    const std::vector<records::EventRow> units = unit_events((dir_ / "records.db").string(), dir_ / "r.db");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].details["code"], "SN1");
+}
+
+TEST_F(LineE2E, AStationThatLosesTheRaceForASerialLeavesItsUnitUntouchedAndAsksNothing) {
+    const std::string target = (dir_ / "records.db").string();
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station st2 --made 2024-07 --records " + target +
+                            " --monitor-state " + (dir_ / "st2.state").string() + " line " + kModel;
+    TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.wait_for("Scan a unit's code"));
+    // Another station is on SN77 for two seconds: its display never answers within the bound.
+    std::vector<std::string> holder = unit_args(target, "st1", "SN77");
+    holder.insert(holder.begin() + 1, {"--sim-fault", "busy=100"});
+    const pid_t pid = spawn(holder, dir_ / "holder");
+    bool claimed = false;
+    for (int i = 0; i < 1000 && !claimed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const records::EventRow& e : unit_events(target, dir_ / "r.db"))
+            claimed = claimed || e.result == records::Result::Incomplete;
+    }
+    ASSERT_TRUE(claimed) << text_of_file(dir_ / "holder");
+    t.burst({"SN77", "Enter"});
+    ASSERT_TRUE(t.wait_for("still running: unit untouched"));
+    EXPECT_TRUE(t.wait_for("Next: check the label"));
+    t.keys({"y"});  // no question is open: a y is typed into the next code, nothing more
+    EXPECT_FALSE(t.wait_for("Rework", 1000));
+    EXPECT_EQ(wait_status(pid), 1) << text_of_file(dir_ / "holder");
+    t.keys({"BSpace", "Escape"});
+    ASSERT_TRUE(t.wait_for("Leave the station?"));
+    t.keys({"y"});
+    EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
+    // One unit, the holder's (failed: no display); the losing station's monitor was never written.
+    const std::vector<records::EventRow> units = unit_events(target, dir_ / "r.db");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].station, "st1");
+    EXPECT_NE(edid::decode(monitor_edid(dir_ / "st2.state")).serial_text(), std::optional<std::string>("SN77"));
+}
+
+TEST_F(LineE2E, FourRunsUnderOneNameOnOneCodePassItOnceAndTellTheOthersWhoHoldsIt) {
+    for (const bool server : {false, true}) {
+        const std::string target = server ? fresh_database() : (dir_ / "four.db").string();
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 4; ++i) {
+            // One PC driving four fixtures, started together: one station name (the host's),
+            // one spool, a monitor each, the records made by whichever run comes first.
+            std::vector<std::string> args = unit_args(target, "pc1", "SN4242");
+            args[2] = (dir_ / (std::to_string(server) + "fixture" + std::to_string(i) + ".state")).string();
+            args.insert(args.begin() + 1, {"--sim-fault", "busy=10"});
+            pids.push_back(spawn(args, dir_ / ("four" + std::to_string(i))));
+        }
+        int passed = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int status = wait_status(pids[static_cast<std::size_t>(i)]);
+            const std::string out = text_of_file(dir_ / ("four" + std::to_string(i)));
+            if (status == 0) {
+                ++passed;
+                continue;
+            }
+            EXPECT_EQ(status, 4) << out;
+            EXPECT_TRUE(out.find("is held by pc1 (") != std::string::npos || out.find("already passed") != std::string::npos)
+                << out;
+            const edid::Decoded d =
+                edid::decode(monitor_edid(dir_ / (std::to_string(server) + "fixture" + std::to_string(i) + ".state")));
+            EXPECT_NE(d.serial_text(), std::optional<std::string>("SN4242")) << "a refused run wrote its monitor";
+        }
+        EXPECT_EQ(passed, 1) << (server ? "PostgreSQL" : "SQLite");
+    }
 }
 
 TEST_F(LineE2E, TheStationScreenShowsAVerifyThatFailsAtOneByte) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "line_fixture.h"
+#include "platform/os/wait_hooks.h"
 #include "records/records.h"
 
 namespace line_test {
@@ -179,6 +180,70 @@ TEST_F(LineTest, WithTheSerialNumberOffTheFieldIsZeroAndTheTextCarriesTheSerial)
     const edid::Decoded got = monitor_edid();
     EXPECT_EQ(got.serial, 0u);
     EXPECT_EQ(got.serial_text(), std::optional<std::string>("XYZ42"));
+}
+
+TEST_F(LineTest, ACodeThatIsNoCodeOfTheLineIsRefusedBeforeAnythingIsDone) {
+    struct Case {
+        std::string pattern;
+        std::string code;
+        bool taken;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "1000 003", false, "has a space inside: a misread"},
+        {"", "SN 5", false, "has a space inside"},
+        {"", "SN6   ", true, ""},  // trailing spaces are a label's padding
+        {"L[0-9]{2}-[0-9]{6}", "L27-123456", true, ""},
+        {"L[0-9]{2}-[0-9]{6}", "L27-123456-X", false, "does not match --code-pattern"},
+        {"L[0-9]{2}-[0-9]{6}", "7-123456", false, "does not match --code-pattern"},
+        {"[0-9]{4} [0-9]{3}", "1000 004", true, ""},  // the pattern says spaces belong
+    };
+    for (const Case& c : cases) {
+        setup_ = station("s1", {.code_pattern = c.pattern});
+        const line::UnitResult r = unit(c.code);
+        EXPECT_EQ(r.passed(), c.taken) << c.code << ": " << r.reason;
+        if (!c.taken) {
+            EXPECT_EQ(r.verdict, Verdict::BadCode) << c.code;
+            EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+            EXPECT_TRUE(r.untouched_refusal());
+        }
+    }
+    std::string why;
+    EXPECT_FALSE(line::make_setup({.model_file = setup_.model.file, .code_pattern = "L[0-9"}, 0, why));
+    EXPECT_NE(why.find("--code-pattern 'L[0-9' is not a regular expression"), std::string::npos) << why;
+}
+
+TEST_F(LineTest, TwoTextsWithOneSerialNumberPassOnce) {
+    setup_ = station("s1", {.code_pattern = "[0-9 ]+"});
+    ASSERT_TRUE(unit("1000 003").passed());
+    const std::vector<std::uint8_t> before = sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128);
+    const line::UnitResult again = unit("01000003");
+    EXPECT_EQ(again.verdict, Verdict::Taken);
+    EXPECT_NE(again.reason.find("serial number 1000003 already passed as 1000 003 on "), std::string::npos)
+        << again.reason;
+    EXPECT_NE(again.reason.find(" at s1"), std::string::npos) << again.reason;
+    EXPECT_FALSE(again.reworkable);
+    EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before) << "the monitor was written";
+}
+
+TEST_F(LineTest, ARunHeldUpPastHalfTheSilenceBoundGivesItsUnitUpUntouched) {
+    // The run is stopped (a debugger, a starved machine) while it waits for the display.
+    bool held_up = false;
+    at_every_wait(this, [&] {
+        if (held_up || sim().presence_checks() == 0) return;
+        held_up = true;
+        clock_.advance_us(static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000);
+    });
+    const std::vector<std::uint8_t> before = sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128);
+    const line::UnitResult r = unit("SN31");
+    drop_wait_hook(this);
+    ASSERT_TRUE(held_up);
+    EXPECT_EQ(r.verdict, Verdict::RecordsError);
+    EXPECT_NE(r.reason.find("held up too long to keep its claim"), std::string::npos) << r.reason;
+    EXPECT_TRUE(r.untouched_refusal());
+    EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before);
+    // Its claim ended as failed: the serial may be tried again at once.
+    EXPECT_TRUE(unit("SN31").passed());
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ public:
     bool reconnect() override { return inner_->reconnect(); }
     const char* begin_write() const override { return inner_->begin_write(); }
     const char* schema_lock() const override { return inner_->schema_lock(); }
+    const char* claims_lock() const override { return inner_->claims_lock(); }
 
 private:
     std::unique_ptr<Database> inner_;

@@ -181,7 +181,7 @@ TEST_P(StoreTest, ANewerSchemaIsRefusedWithTheReason) {
     ASSERT_TRUE(raw.db->exec("INSERT INTO schema_version (version) VALUES (99)", {}).ok);
     const StoreOpened again = target_.open();
     EXPECT_FALSE(again.store);
-    EXPECT_NE(again.error.find("schema version 99, newer than this program's 1"), std::string::npos) << again.error;
+    EXPECT_NE(again.error.find("schema version 99, newer than this program's " + std::to_string(kSchemaVersion)), std::string::npos) << again.error;
     EXPECT_EQ(again.error.find('\n'), std::string::npos);
 }
 
@@ -193,11 +193,13 @@ TEST_P(StoreTest, ASerialIsReservedOnceAndAPassedOneOnlyForARework) {
     EXPECT_EQ(first.claim, 1);
     EXPECT_FALSE(first.rework);
 
-    const Reservation busy = store->reserve_serial({.serial = "A1001"});
-    EXPECT_EQ(busy.outcome, Reservation::Outcome::Taken);
-    EXPECT_NE(busy.reason.find("held by line-3"), std::string::npos) << busy.reason;
+    // The same session's claim is of a unit that ended: taken up as a rework.
+    const Reservation taken_up = store->reserve_serial({.serial = "A1001"});
+    ASSERT_EQ(taken_up.outcome, Reservation::Outcome::Reserved) << taken_up.reason;
+    EXPECT_EQ(taken_up.claim, 2);
+    EXPECT_TRUE(taken_up.rework);
 
-    ASSERT_TRUE(store->finish_serial("A1001", first.claim, ClaimResult::Passed).ok());
+    ASSERT_TRUE(store->finish_serial("A1001", taken_up.claim, ClaimResult::Passed).ok());
     const Reservation again = store->reserve_serial({.serial = "A1001"});
     EXPECT_EQ(again.outcome, Reservation::Outcome::Taken);
     EXPECT_EQ(again.reason, "serial A1001 already passed on 2026-05-04 at line-3");
@@ -205,7 +207,7 @@ TEST_P(StoreTest, ASerialIsReservedOnceAndAPassedOneOnlyForARework) {
 
     const Reservation rework = store->reserve_serial({.serial = "A1001", .rework = true});
     ASSERT_EQ(rework.outcome, Reservation::Outcome::Reserved) << rework.reason;
-    EXPECT_EQ(rework.claim, 2);
+    EXPECT_EQ(rework.claim, 3);
     EXPECT_TRUE(rework.rework);
 
     // A failed unit is tried again without asking; the retry counts as a rework.

@@ -25,7 +25,7 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         const StoreOpened newer = Store::open((dir_ / "newer.db").string());
         ASSERT_TRUE(newer.store) << newer.error;
     }
-    open_backend((dir_ / "newer.db").string()).db->exec("INSERT INTO schema_version (version) VALUES (2)", {});
+    open_backend((dir_ / "newer.db").string()).db->exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion + 1) + ")", {});
     struct Case {
         std::string target;
         std::string reason;
@@ -34,7 +34,8 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         {dir, "is a directory"},
         {dir + "/readonly.db", "is read-only"},
         {dir + "/notes.db", "not an SQLite database"},
-        {dir + "/newer.db", "schema version 2, newer than this program's 1"},
+        {dir + "/newer.db", "schema version " + std::to_string(kSchemaVersion + 1) + ", newer than this program's " +
+                                  std::to_string(kSchemaVersion)},
         {dir + "/no/such/dir/records.db", "its directory does not exist"},
         {"mysql://db.example/line", "no records backend takes this target"},
         {"", "no records target given"},

@@ -35,8 +35,7 @@ void ScriptedKeys::run_checks() {
 }
 
 bool ScriptedKeys::wait_key(int wait_ms) {
-    // A wait with a bound is the system idle too: the script's next key is what ends it.
-    if (wait_ms != 0) {
+    if (wait_ms < 0) {
         // The system blocks: it has taken every key before the checks at the front.
         run_checks();
         if (steps_.empty()) throw ScriptExhausted{};
@@ -61,6 +60,10 @@ KeyCode ScriptedKeys::take_key() {
     steps_.pop_front();
     handed_ = true;
     return k;
+}
+
+void ScriptedKeys::burst_now(std::string_view text) {
+    for (auto it = text.rbegin(); it != text.rend(); ++it) steps_.push_front({key_of_char(*it), {}, true});
 }
 
 void ScriptedKeys::push_text(std::string_view text) {

@@ -67,9 +67,6 @@ public:
 void set_key_source(KeySource* source);  // nullptr: no keyboard (every read fails the program)
 
 bool key_waiting();        // the key waiting test: never blocks
-// Waits up to wait_ms for a key (without spinning; the screen is brought up to date first);
-// true when one is waiting, to be taken with the reads below.
-bool key_within(int wait_ms);
 KeyCode read_keycode();    // the key code read: waits for a key
 int read_char();           // the character read: waits; an extended key gives 0, then its scan code
 bool scan_code_next();     // the next character read gives the scan code of an extended key
@@ -82,6 +79,12 @@ void wait_any_key();
 // (they were meant for a screen that never came) and returns true; keys typed after it stay
 // waiting in their order. Never blocks. The presence wait looks for Esc this way.
 bool take_waiting_key(KeyCode k);
+
+// True when a key is waiting, or comes within ms (the wait hooks run first; no spinning).
+// Keys typed in one burst (a scanner, a paste) come within a few milliseconds of each other.
+bool key_within(int ms);
+// Throws away every key typed so far and a pending scan code; returns how many keys went.
+int discard_keys();
 
 // Takes every k waiting straight after the key just read (an auto-repeat's run of one key,
 // typed ahead while a screen was busy) and returns how many it took. Never blocks.
