@@ -40,11 +40,11 @@ TEST(StationLink, ACutLinkShowsOfflineEscStaysTakenAndTheMendShowsOnline) {
     TmuxSession t(cmd, 80, 25, "tmux-256color", dir.str());
     ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
-    ASSERT_TRUE(t.wait_for("Records: online"));
+    ASSERT_TRUE(t.wait_for("Records:  online"));
 
     const auto cut_at = std::chrono::steady_clock::now();
     link.cut();
-    ASSERT_TRUE(t.wait_for("Records: offline"));
+    ASSERT_TRUE(t.wait_for("Records:  offline"));
     std::printf("station: cut link to \"offline\" on the screen in %.2f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - cut_at).count());
     t.keys({"Escape"});
@@ -53,7 +53,7 @@ TEST(StationLink, ACutLinkShowsOfflineEscStaysTakenAndTheMendShowsOnline) {
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
 
     link.mend();
-    ASSERT_TRUE(t.wait_for("Records: online"));
+    ASSERT_TRUE(t.wait_for("Records:  online"));
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for("Leave the station?"));
     t.keys({"y"});
