@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode \
             dpkg-dev file man-db groff-base nlohmann-json3-dev lintian \
-            libsqlite3-dev libpq-dev postgresql chromium libssl-dev \
+            libsqlite3-dev libpq-dev postgresql chromium \
             libcairo2-dev libchafa-dev
 
 .PHONY: run test deps configure build install deb fuzz bench clean

@@ -65,6 +65,7 @@ struct AppOptions {
     std::string operator_name;              // default: the login name
     std::string unit;                       // --unit ID; records list: the unit to list
     std::string records_spool;              // default: records-spool.db in the working directory
+    std::int64_t records_timeout_ms = 3000; // --records-timeout S: one records call given up after this
 
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;

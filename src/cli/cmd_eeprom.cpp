@@ -211,6 +211,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     journal::WriteIntent intent{journal::WriteKind::EepromRestore, args[0], "", image, {}};
     for (std::uint8_t b : blocks.list) intent.blocks.push_back(b);
     const journal::WriteTicket ticket = journal::begin_write(intent);
+    if (ticket.refused) return command_error(io, kExitUsage, journal::refused_line(ticket));
     const BlockWriteRun run = write_blocks(what, step("writing"));
     // An adapter that went away takes no more frames: say how many never went out.
     if (run.bus_gone) {
@@ -324,6 +325,8 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
     const EdidWriteCheck check = write_and_check_edid(edid, back, {}, {}, file);
     const int mismatches = check.mismatches;
     command_progress_done(io);
+    if (check.not_started)
+        return command_error(io, kExitUsage, journal::refused_line({"", true, journal::last_refusal()}));
     if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
     if (!check.read_back && deferred_signal() == 0)
         return command_error(io, kExitFailed, "the display did not answer the read of the EDID; nothing verified" +

@@ -9,6 +9,7 @@
 #include "cli/line_records.h"
 #include "cli/records_open.h"
 #include "cli/station_run.h"
+#include "journal/journal.h"
 #include "production/setup.h"
 #include "production/unit.h"
 #include "production/unit_json.h"
@@ -62,7 +63,7 @@ std::optional<Station> open_station(const AppOptions& opts, const std::string& m
     const std::string bus_kind = io.bus != nullptr ? io.bus->kind() : std::string();
     s.store = open_records(opts, records_target(opts, kLineRecords), bus_kind, model, why);
     if (!s.store) {
-        command_error(io, kExitUsage, "records: " + why);
+        command_error(io, kExitUsage, why.starts_with(journal::kRecordsRefusedLine) ? why : "records: " + why);
         return std::nullopt;
     }
     return s;

@@ -16,6 +16,7 @@
 
 #include "cli/commands.h"
 #include "records/stamps.h"
+#include "records/target.h"
 #include "sim/faults.h"
 
 #ifndef IICADJ_VERSION
@@ -62,6 +63,7 @@ enum OptionId : int {
     kProduct,
     kRecords,
     kRecordsSpool,
+    kRecordsTimeout,
     kStation,
     kOperator,
     kUnit,
@@ -97,7 +99,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 51> kOptions{{
+constexpr std::array<OptionEntry, 52> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -113,11 +115,12 @@ constexpr std::array<OptionEntry, 51> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
-    {"records", 0, "TARGET", "record what is done: a SQLite file or postgresql://", kRecords, false},
+    {"records", 0, "TARGET", "record what is done: a SQLite file or PostgreSQL", kRecords, false},
     {"station", 0, "NAME", "the station in the records (default: the host name)", kStation, false},
     {"operator", 0, "NAME", "the operator recorded (default: the login name)", kOperator, false},
     {"unit", 0, "ID", "the unit worked on (records list: the unit listed)", kUnit, false},
     {"records-spool", 0, "FILE", "where events wait while the server is away", kRecordsSpool, false},
+    {"records-timeout", 0, "S", "give a records call up after S seconds (default 3)", kRecordsTimeout, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -229,6 +232,18 @@ bool parse_khz(std::string_view v, int& khz) {
     return ec == std::errc{} && end == v.data() + v.size() && khz >= 1 && khz <= kMaxBusKhz;
 }
 
+// Seconds, a tenth at the least and a minute at the most, as milliseconds.
+bool parse_records_timeout(std::string_view v, std::int64_t& ms) {
+    constexpr double kMinSeconds = 0.1;
+    constexpr double kMaxSeconds = 60.0;
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds, std::chars_format::fixed);
+    if (ec != std::errc{} || end != v.data() + v.size() || !(seconds >= kMinSeconds && seconds <= kMaxSeconds))
+        return false;
+    ms = static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
+    return true;
+}
+
 bool parse_wait_factor(std::string_view v, double& factor) {
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), factor, std::chars_format::fixed);
     return ec == std::errc{} && end == v.data() + v.size() && factor >= 1.0 && factor <= kMaxWaitFactorOption;
@@ -292,6 +307,10 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kProduct: opts.edid_product = v; break;
         case kRecords: opts.records = v; break;
         case kRecordsSpool: opts.records_spool = v; break;
+        case kRecordsTimeout:
+            if (!parse_records_timeout(v, opts.records_timeout_ms))
+                return "--records-timeout wants seconds from 0.1 to 60 (1.5 allowed)";
+            break;
         case kStation: opts.station = v; opts.station_given = true; break;
         case kOperator: opts.operator_name = v; break;
         case kUnit: opts.unit = v; break;
@@ -413,8 +432,11 @@ std::string usage_text() {
         "\nRecords: with --records TARGET (or IICADJ_RECORDS) every adjustment, service\n"
         "command, EEPROM and EDID write, vcp set and model save is recorded, with the\n"
         "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
-        "(postgresql://...). While the server is away events wait in the spool\n"
-        "(--records-spool, default records-spool.db here) and are sent when it answers.\n"
+        "(postgresql://... or libpq's \"host=... dbname=...\"; a password belongs in\n"
+        "~/.pgpass or PGPASSWORD). While the server is away, or a call to it takes\n"
+        "longer than --records-timeout, events wait in the spool (--records-spool,\n"
+        "default records-spool.db here) and are sent when it answers; records sync\n"
+        "sends them to the target they wait for (--force: to another one).\n"
         "records list takes the filters --unit, --model, --station, --since, --until;\n"
         "a TIME is a date or a time as the records or psql print it (2027-01-04\n"
         "06:50:39.754+00), local time when it names no zone (--utc: UTC).\n"
@@ -423,8 +445,9 @@ std::string usage_text() {
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch); edid decode: a check found an error\n"
         "  2  a usage error, a file that cannot be read or written, records that\n"
-        "     cannot be used, or an EDID that edid write, model import-edid or\n"
-        "     model set-edid refuses\n"
+        "     cannot be used or written (then no write starts; a record of what was\n"
+        "     done that is lost is said), or an EDID that edid write, model\n"
+        "     import-edid or model set-edid refuses\n"
         "  3  the bus could not be used (no such device, no permission, not a port or\n"
         "     adapter, SMBus only, held by another program); detect ends with 0 or 1\n"
         "  4  unit: the serial is already used (nothing sent to the monitor)\n";
@@ -489,6 +512,13 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         return usage_error("choose one bus: --simulate, --port or --i2c");
     if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
     if (opts.json && opts.csv) return usage_error("choose one of --json and --csv");
+    // Every user of the machine can read a command line (ps, /proc); the environment and
+    // libpq's own files are the owner's only.
+    if (records::target_has_password(opts.records))
+        std::fprintf(stderr,
+                     "%s: warning: a password in --records can be seen by other users (ps); give it in ~/.pgpass"
+                     " or PGPASSWORD\n",
+                     kProgram);
     take_record_defaults(opts);
     return -1;
 }

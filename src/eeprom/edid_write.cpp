@@ -34,6 +34,8 @@ constexpr int kVerdictX = 61, kVerdictY = 19;
 constexpr int kHintX = 5;  // left of the verdict, below the last row of bytes
 constexpr const char* kWriteProtectedLine = "No frame read back as written: write-protected?";
 constexpr const char* kUnreadLine = "The monitor did not answer the read-back";
+// Where the hint goes: the write did not start, as its intent could not be recorded.
+constexpr const char* kRecordsRefusedLine = "Records cannot be written: nothing sent to the monitor";
 
 constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue
 constexpr std::uint8_t kColonAttr = 0x13;    // cyan on blue
@@ -102,7 +104,7 @@ int qz4_edid() {
             sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
             [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
         mismatches = check.mismatches;
-        if (deferred_signal() != 0)
+        if (deferred_signal() != 0 && !check.not_started)
             set_signal_exit_note(mismatches == 0 ? std::string("interrupted: Write EDID: the EDID written and verified")
                                                  : "interrupted: Write EDID: the EDID written, " +
                                                        std::to_string(mismatches) +
@@ -110,7 +112,11 @@ int qz4_edid() {
     }
 
     GotoXY(kVerdictX, kVerdictY);
-    if (mismatches != 0) {
+    if (check.not_started) {
+        GotoXY(kHintX, kVerdictY);
+        set_attr(kErrorAttr);
+        put_text(kRecordsRefusedLine);
+    } else if (mismatches != 0) {
         set_attr(kErrorAttr);
         put_format("Error bytes = %3d", mismatches);
         GotoXY(kHintX, kVerdictY);

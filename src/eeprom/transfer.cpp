@@ -51,7 +51,8 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
 
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read,
                           const std::string& source) {
-    return write_and_check_edid(edid, back, on_written, on_read, source).mismatches;
+    const EdidWriteCheck check = write_and_check_edid(edid, back, on_written, on_read, source);
+    return check.not_started ? kWriteNotStarted : check.mismatches;
 }
 
 EdidWriteCheck write_and_check_edid(const Edid& edid, Edid& back, const ByteCallback& on_written,
@@ -60,6 +61,10 @@ EdidWriteCheck write_and_check_edid(const Edid& edid, Edid& back, const ByteCall
     const journal::WriteTicket ticket = journal::begin_write(
         {journal::WriteKind::EdidWrite, source, "", std::vector<std::uint8_t>(edid.begin(), edid.end()), {kEdidBlock}});
     EdidWriteCheck check;
+    if (ticket.refused) {
+        check.not_started = true;
+        return check;
+    }
     int refused = 0;
     for (std::size_t at = 0; at < edid.size(); at += kMemoryWriteChunk) {
         const int frame_refused = write_eeprom(

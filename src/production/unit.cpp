@@ -18,6 +18,7 @@
 #include "edid/decode.h"
 #include "edid/setters.h"
 #include "eeprom/transfer.h"
+#include "journal/journal.h"
 #include "model/sfd.h"
 #include "platform/os/clock.h"
 #include "platform/os/number_text.h"
@@ -230,7 +231,8 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
             return refused(r, Verdict::RecordsError, reason);
         }
         case records::Reservation::Outcome::Error:
-            return refused(r, Verdict::RecordsError, "records: " + claim.reason);
+            return refused(r, Verdict::RecordsError,
+                           std::string(journal::kRecordsRefusedLine) + " (" + claim.reason + ")");
     }
     r.rework = claim.rework || request.rework;
     r.offline = request.offline_block && !store.state().online;
@@ -244,7 +246,8 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     const records::EventWritten intent = store.begin_event(event);
     if (!intent.ok()) {
         (void)store.finish_serial(r.serial.text, claim.claim, records::ClaimResult::Failed, "records");
-        return refused(r, Verdict::RecordsError, "records: " + intent.error);
+        return refused(r, Verdict::RecordsError,
+                       std::string(journal::kRecordsRefusedLine) + " (" + intent.error + ")");
     }
     r.event_id = intent.id;
 

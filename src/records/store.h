@@ -18,12 +18,23 @@
 
 namespace records {
 
+inline constexpr std::chrono::milliseconds kDefaultReadDeadline{60000};
+
 struct StoreOptions {
     std::string spool_path;  // the local spool of a remote target (required for one)
     // How long, at least, between two tries to reach a server that is away at a write; close
     // and sync always try.
     std::chrono::milliseconds retry_interval{10000};
     std::function<std::string()> now;  // the time, UTC ISO 8601; the system clock when empty
+    // How long one call to the records may take: connecting, one statement, each statement
+    // of a spool being sent, a wait for a file another process holds locked.
+    std::chrono::milliseconds deadline = kDefaultCallDeadline;
+    // For the listings and the report: a query over a shift's records may take longer than
+    // a write. A station, which must never wait long, gives its own (the deadline's).
+    std::chrono::milliseconds read_deadline = kDefaultReadDeadline;
+    // A spool holding rows for another target is refused unless this is set; then its rows
+    // are sent to this target.
+    bool take_spool = false;
 };
 
 struct Status {
@@ -83,6 +94,9 @@ public:
 
     // Sends what waits in the spool, if the server answers.
     Status sync();
+    // Asks the server whether it still answers (offline: tries to reach it and sends what
+    // waits), within the deadline; an idle station calls it every few seconds.
+    StoreState check();
 
     // The events the filter lets through, in time order, one at a time until visit says false:
     // memory stays the same however many there are.
@@ -113,13 +127,23 @@ public:
 
 private:
     std::string now() const;
+    // What a row is to the work it stands for. An intent (a session, a write about to start,
+    // a serial claimed) the server refuses is not written anywhere, so the work does not
+    // start; a record of what was done that the server refuses waits in the spool.
+    enum class Keep { Intent, Record };
     // Writes one row: to the primary while it answers and nothing waits, to the spool otherwise.
-    Status write(Table table, const std::vector<SqlValue>& params);
+    Status write(Table table, const std::vector<SqlValue>& params, Keep keep);
+    // Whether it is time to try a server that is away again.
+    bool time_to_try() const;
+    // The spool made this target's, or the reason it waits for another.
+    std::string claim_spool(const std::string& identity, bool take);
     // Tries the server again when it is time (or when forced), sending what waits first.
     bool reach_primary(bool force);
     Status send_spool();
     Status send_tables();
     Database* reader(std::string& error);
+    // The primary's deadline for what comes next: a write's, or (reading) the listings'.
+    void use_deadline(bool reading);
     // The production line's parts of the above.
     // A spool's claims that found their serial's number taken on the server: (serial, claim
     // in the spool) to the claim number each got there.
@@ -144,7 +168,9 @@ private:
     bool spooled_ = false;          // the spool holds rows to send
     std::int64_t waiting_ = 0;      // of them, the events, outcomes and claims
     std::string problem_;           // why the server was last not usable
+    std::string send_failed_;       // why the server last refused what waits ("" when it took it)
     std::chrono::steady_clock::time_point last_try_{};
+    bool tried_only_at_open_ = false;  // the one try so far was the opening's
     SessionInfo session_;
     bool session_open_ = false;
     std::int64_t next_seq_ = 1;

@@ -176,7 +176,7 @@ Status Store::change_operator(const std::string& operator_name) {
     SessionInfo next = session_;
     next.operator_name = operator_name;
     session_open_ = false;
-    if (const Status ended = write(kSessionEnds, {session_.id, now()}); !ended.ok()) {
+    if (const Status ended = write(kSessionEnds, {session_.id, now()}, Keep::Record); !ended.ok()) {
         session_open_ = true;
         return ended;
     }
@@ -187,7 +187,8 @@ Status Store::change_operator(const std::string& operator_name) {
 Status Store::write_holder() {
     if (holder_written_) return {};
     const ProcessIdentity me = this_process();
-    const Status s = write(kHolders, {session_.id, encode_text(me.host), me.boot, std::to_string(me.pid), me.start});
+    const Status s =
+        write(kHolders, {session_.id, encode_text(me.host), me.boot, std::to_string(me.pid), me.start}, Keep::Intent);
     holder_written_ = s.ok();
     return s;
 }
@@ -265,9 +266,11 @@ Reservation Store::reserve_offline(const ReserveRequest& request) {
     const Status s = write(kClaims, {serial, std::to_string(claim), request.unit ? SqlValue(encode_text(*request.unit)) : std::nullopt,
                                      request.model ? SqlValue(encode_text(*request.model)) : std::nullopt,
                                      encode_text(session_.station), encode_text(session_.operator_name), session_.id,
-                                     now()});
-    const Status k = s.ok() ? write(kClaimKeys, {serial, std::to_string(claim), request.product,
-                                                 number_value(request.serial_number)})
+                                     now()},
+                           Keep::Intent);
+    const Status k = s.ok() ? write(kClaimKeys,
+                                    {serial, std::to_string(claim), request.product, number_value(request.serial_number)},
+                                    Keep::Intent)
                             : s;
     out.outcome = k.ok() ? Reservation::Outcome::Reserved : Reservation::Outcome::Error;
     out.claim = claim;
@@ -291,6 +294,7 @@ Reservation Store::reserve_online(const ReserveRequest& request) {
         e.reason = shown_ + ": " + r.error;
         return e;
     };
+    use_deadline(false);
     Database& db = *primary_;
     // Every check and the claim in one transaction that the stations take in turn.
     if (SqlResult r = db.exec(db.begin_write(), {}); !r.ok) return went_away(r);
@@ -367,7 +371,8 @@ Status Store::finish_serial(const std::string& serial, std::int64_t claim, Claim
     if (claim < 1) return {"no claim " + std::to_string(claim) + " of serial " + serial};
     const Status s = write(kClaimResults, {encode_text(serial), std::to_string(claim),
                                            std::string(result == ClaimResult::Passed ? kPassed : kFailed),
-                                           reason.empty() ? SqlValue() : SqlValue(encode_text(reason)), now()});
+                                           reason.empty() ? SqlValue() : SqlValue(encode_text(reason)), now()},
+                           Keep::Record);
     // The block's passes stay in the spool's memory, for the next time the server is away.
     if (s.ok() && spool_ && result == ClaimResult::Passed && open_claim_.offline_block &&
         open_claim_.serial == serial && open_claim_.claim == claim)

@@ -105,6 +105,7 @@ constexpr ConfirmedCommand kEepromClear{
 // the presence check just before, so a byte of the frame was refused, unless the bus itself
 // failed, which is named instead.
 constexpr const char* kRefused = " The monitor refused the command !";
+constexpr const char* kRecordsRefused = " Records not writable: nothing sent !";
 // A line that says the command did not happen stays this long, whatever the result's wait.
 constexpr unsigned kRefusalShowMs = 1000;
 
@@ -177,6 +178,14 @@ void show_refusal(const ConfirmedCommand& cmd) {
     delay_ms(kRefusalShowMs);
 }
 
+// A clear whose intent could not be recorded is not sent.
+void show_records_refused(const ConfirmedCommand& cmd) {
+    PlacedText line = cmd.after.result;
+    line.text = kRecordsRefused;
+    write_at(line, service_colours::kResultAttr);
+    delay_ms(kRefusalShowMs);
+}
+
 void run_confirmed(const ConfirmedCommand& cmd) {
     draw_service_window(cmd.window);
     for (;;) {
@@ -190,6 +199,10 @@ void run_confirmed(const ConfirmedCommand& cmd) {
             const bool clears = cmd.recorded == Recorded::EepromClear;
             const journal::WriteTicket ticket =
                 clears ? journal::begin_write({journal::WriteKind::EepromClear, cmd.name, "", {}, {}}) : journal::WriteTicket{};
+            if (ticket.refused) {
+                show_records_refused(cmd);
+                break;
+            }
             const Sent sent = send_frame(cmd);
             bool took = sent == Sent::Acknowledged;
             if (sent != Sent::GaveUp && cmd.has_after) took = show_after(cmd, sent) && took;

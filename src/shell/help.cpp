@@ -79,6 +79,8 @@ constexpr int kNoticeLeft = main_frame::kHelpStripLeft + 1;
 constexpr int kNoticeRight = main_frame::kHelpStripRight - 1;
 constexpr std::uint8_t kNoticeAttr = pc::attr(pc::kYellow, pc::kBlue);
 std::size_t g_notice_cells = 0;  // cells of the edge the last notice covers
+// A record of something done that could be kept nowhere is told in red, at every help line.
+constexpr std::uint8_t kLostAttr = pc::attr(pc::kWhite, pc::kRed);
 
 // The box's own edge over the cells from `from` on that the last notice covered.
 void mend_edge(std::size_t from) {
@@ -89,16 +91,22 @@ void mend_edge(std::size_t from) {
 
 void tell_records_offline() {
     const journal::RecordsState state = journal::records_state();
-    if (!state.offline) {
+    std::string text;
+    std::uint8_t attr = kNoticeAttr;
+    if (!state.lost.empty()) {
+        text = " Records: a record was lost: " + state.lost + " ";
+        attr = kLostAttr;
+    } else if (state.offline) {
+        text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
+    } else {
         mend_edge(0);
         g_notice_cells = 0;
         return;
     }
-    const std::string text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kNoticeRight - kNoticeLeft + 1));
     for (std::size_t i = 0; i < n; ++i)
-        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), kNoticeAttr);
-    mend_edge(n);  // a shorter count than the last
+        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), attr);
+    mend_edge(n);  // a shorter notice than the last
     g_notice_cells = n;
 }
 

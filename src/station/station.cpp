@@ -96,8 +96,22 @@ bool ask_yes(const std::string& question, const std::string& help, bool whole) {
 
 std::string records_state(records::Store& store) {
     const records::StoreState s = store.state();
-    if (!s.remote || s.online) return "online";
-    return "offline, " + std::to_string(s.waiting) + " waiting";
+    const std::string waiting = s.waiting > 0 ? ", " + std::to_string(s.waiting) + " waiting" : "";
+    if (!s.remote || s.online) return "online" + waiting;
+    return "offline" + (waiting.empty() ? ", 0 waiting" : waiting);
+}
+
+// Between units the station asks its server every few seconds whether it still answers (a
+// call within the records' deadline) and shows the records' state as it changes.
+constexpr int kIdleCheckMs = 3000;
+
+// Waits for a key up to the idle check's interval. False when none came in that time; a key
+// source that cannot wait with a bound (it answers at once) is waited on until a key comes.
+bool key_or_idle() {
+    const std::uint64_t from = now_us();
+    if (key_within(kIdleCheckMs)) return true;
+    if (now_us() - from >= static_cast<std::uint64_t>(kIdleCheckMs) * 1000 / 2) return false;
+    return true;  // the read that follows waits
 }
 
 // The start of the local day, as the records' times (UTC) write it.
@@ -290,6 +304,15 @@ struct Station {
         return yes;
     }
 
+    // An idle station's look at its server; the records' row changes when their state does.
+    void idle_check() {
+        store.check();
+        const std::string state = records_state(store);
+        if (state == view.records) return;
+        view.records = state;
+        draw_records(view.records, view.scan);
+    }
+
     void change_operator() {
         const std::optional<std::string> name = ask_operator();
         draw_status("", false);
@@ -312,6 +335,10 @@ int run_station_screen(records::Store& store, const StationSetup& setup, const S
     st.view.station = setup.station;
     st.redraw();
     for (;;) {
+        if (st.view.scan.empty() && !key_or_idle()) {
+            st.idle_check();
+            continue;
+        }
         const int c = read_char();
         if (c == 0) {
             if (read_char() == kF2Scan) st.change_operator();

@@ -50,6 +50,8 @@ inline constexpr std::size_t kMaxCode = 48;  // longer input is not a code from 
 
 void draw_station(const StationView& view);
 void draw_code(const std::string& scan);  // the code field, as typed so far
+// The records' state row; the cursor goes back to the code field.
+void draw_records(const std::string& state, const std::string& scan);
 void draw_verdict(const VerdictShown& verdict);
 void clear_verdict();
 // The row under the code: what the station is doing or waiting for ("writing: do not

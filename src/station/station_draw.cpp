@@ -184,6 +184,11 @@ void draw_code(const std::string& scan) {
     GotoXY(kScanFieldX + static_cast<int>(std::min<std::size_t>(scan.size(), kScanFieldWidth - 1)), kScanRow);
 }
 
+void draw_records(const std::string& state, const std::string& scan) {
+    text_at(kInfoX, kRecordsRow, "Records:  " + state, kText, kInfoWidth);
+    draw_code(scan);
+}
+
 void draw_status(const std::string& text, bool alert) {
     text_at(kStatusX, kStatusRow, text, text.empty() ? kText : alert ? kAlert : kLabel, kStatusWidth);
 }

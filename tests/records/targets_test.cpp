@@ -44,7 +44,20 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         {"postgresql:///line?host=" + dir + "&port=notaport", "port"},
         {"postgresql:///line?nosuchoption=1", "nosuchoption"},
         {pg_server().uri("nosuchdb"), "database \"nosuchdb\" does not exist"},
+        {"host=" + pg_server().socket_dir().string() + " dbname=nosuchdb", "database \"nosuchdb\" does not exist"},
+        {"host=db dbname='unclosed", "host=db dbname='unclosed: "},
+        {dir + "/foreign.db", "not an iicadj records file"},
     };
+    {
+        DatabaseOpened other = open_sqlite((dir_ / "foreign.db").string());
+        ASSERT_TRUE(other.db) << other.error;
+        ASSERT_TRUE(other.db->exec("CREATE TABLE notes (text TEXT)", {}).ok);
+    }
+    const auto file_text = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string foreign = file_text(dir_ / "foreign.db");
     for (const Case& c : cases) {
         StoreOptions options;
         options.spool_path = (dir_ / "spool.db").string();
@@ -53,6 +66,12 @@ TEST_F(TargetsTest, AnUnusableTargetIsRefusedAtOpenWithAOneLineReason) {
         EXPECT_NE(opened.error.find(c.reason), std::string::npos) << c.target << ": " << opened.error;
         EXPECT_EQ(opened.error.find('\n'), std::string::npos) << opened.error;
     }
+    // Another program's file is left as it was; an empty file is made a records file.
+    EXPECT_EQ(file_text(dir_ / "foreign.db"), foreign);
+    { std::ofstream(dir_ / "empty.db") << ""; }
+    const StoreOpened empty = Store::open(dir + "/empty.db");
+    ASSERT_TRUE(empty.store) << empty.error;
+    EXPECT_EQ(empty.store->schema_version(), kSchemaVersion);
     const StoreOpened bad_spool = Store::open(pg_server().uri(), {.spool_path = dir});
     EXPECT_FALSE(bad_spool.store);
     EXPECT_NE(bad_spool.error.find("records spool"), std::string::npos) << bad_spool.error;
@@ -71,6 +90,37 @@ TEST_F(TargetsTest, APasswordIsNeverShown) {
     };
     for (const auto& c : cases) EXPECT_EQ(redact_target(c.target), c.shown) << c.target;
 
+    // libpq's keyword/value form, with the password given as libpq takes it.
+    const struct {
+        std::string_view target, shown;
+    } keyword_cases[] = {
+        {"host=db dbname=line user=station password=s3cret", "host=db dbname=line user=station password=***"},
+        {"host=db password = 's3 cr\\'et' dbname=line", "host=db password = '***' dbname=line"},
+        {"PASSWORD=s3cret host=db", "PASSWORD=*** host=db"},
+        {"dbname=line  password=", "dbname=line  password="},
+        {"dbname=line", "dbname=line"},
+    };
+    for (const auto& c : keyword_cases) {
+        EXPECT_EQ(redact_target(c.target), c.shown) << c.target;
+        EXPECT_EQ(backend_for(c.target), "postgresql") << c.target;
+        EXPECT_EQ(target_has_password(c.target), c.target != c.shown) << c.target;
+    }
+    for (const char* uri : {"POSTGRESQL://db/line", "Postgres://db/line", "postgresql://db/line"})
+        EXPECT_EQ(backend_for(uri), "postgresql") << uri;
+    EXPECT_TRUE(target_has_password("postgresql://line:s3cret@db/records"));
+    EXPECT_FALSE(target_has_password("postgresql://line@db/records"));
+
+    // libpq quotes the text it cannot read, here a password with a bad percent escape.
+    for (const std::string target : {"postgresql://line:s3c%zzret@db/records", "postgresql://db/x?password=s3c%zzret",
+                                     "postgresql://line:ab%z@db/records"}) {
+        const StoreOpened bad = Store::open(target, {.spool_path = (dir_ / "s.db").string()});
+        EXPECT_FALSE(bad.store) << target;
+        EXPECT_EQ(bad.error.find("s3c%zzret"), std::string::npos) << bad.error;
+        EXPECT_EQ(bad.error.find("ab%z"), std::string::npos) << bad.error;
+    }
+    EXPECT_EQ(scrub_secrets("no such user s3cret", "host=db password=s3cret", "refused"), "no such user ***");
+    EXPECT_EQ(scrub_secrets("it said ab", "host=db password=ab", "refused"), "refused");
+
     // Refused by the server, and reachable: neither the reason nor the shown target has it.
     const std::string base = pg_server().socket_dir().string();
     const StoreOpened refused =
@@ -83,6 +133,14 @@ TEST_F(TargetsTest, APasswordIsNeverShown) {
     ASSERT_TRUE(reached.store) << reached.error;
     EXPECT_EQ(reached.store->shown_target().find("s3cret"), std::string::npos);
     EXPECT_TRUE(reached.store->state().online);
+    const StoreOpened by_keywords = Store::open("host=" + base + " dbname=postgres password=s3cret",
+                                                {.spool_path = (dir_ / "s.db").string()});
+    ASSERT_TRUE(by_keywords.store) << by_keywords.error;
+    EXPECT_EQ(by_keywords.store->shown_target(), "host=" + base + " dbname=postgres password=***");
+    EXPECT_TRUE(by_keywords.store->state().online);
+    const StoreOpened upper = Store::open("POSTGRES:///postgres?host=" + base, {.spool_path = (dir_ / "s.db").string()});
+    ASSERT_TRUE(upper.store) << upper.error;
+    EXPECT_TRUE(upper.store->state().online);
 }
 
 TEST_F(TargetsTest, TheBackendTableGrowsRefusesADuplicateAndResets) {
@@ -93,7 +151,7 @@ TEST_F(TargetsTest, TheBackendTableGrowsRefusesADuplicateAndResets) {
     EXPECT_NE(register_backend({"", nullptr, nullptr}), "");
     const std::string local = (dir_ / "mem.db").string();
     ASSERT_EQ(register_backend({"memo", [](std::string_view t) { return t.starts_with("memo:"); },
-                                [local](const std::string&) { return open_sqlite(local); }}),
+                                [local](const std::string&, std::chrono::milliseconds) { return open_sqlite(local); }}),
               "");
     EXPECT_EQ(backend_for("memo:x"), "memo");
     const StoreOpened opened = Store::open("memo:x");
