@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libvterm-dev pkg-config sigrok-cli tmux edid-decode \
             dpkg-dev file man-db groff-base nlohmann-json3-dev lintian \
-            libsqlite3-dev libpq-dev postgresql chromium libssl-dev \
+            libsqlite3-dev libpq-dev postgresql chromium \
             libcairo2-dev libchafa-dev
 
 # Most tests wait more than they compute: `make test` runs this many at once, those that

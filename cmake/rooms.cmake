@@ -17,12 +17,12 @@ option(IICADJ_LAYER_CHECK "Link each room on its own to refuse a call up the lay
 set(IICADJ_ROOMS "")          # the libraries the rooms compile, lowest first
 set(IICADJ_ROOM_NAMES "")     # the rooms, as the table names them
 
-# The folders whose files each keep names of their own (constants, helpers) that another
-# file of the folder also has: compiled file by file. Every other folder is compiled as one
-# unit (a unity build), so the standard and library headers are read once a folder, not once
-# a file.
+# The folders, and single files, that keep names of their own (constants, helpers) that
+# another file of their folder also has: compiled file by file. Every other folder is compiled
+# as one unit (a unity build), so the standard and library headers are read once a folder,
+# not once a file.
 set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell
-  raster)
+  raster records/store_report.cpp)
 
 # One room: its library, and its link check.
 function(iicadj_room room folders uses)
@@ -56,12 +56,15 @@ function(iicadj_room room folders uses)
   target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
   foreach(folder ${folders})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
-    if(folder IN_LIST IICADJ_FILE_BY_FILE)
-      set_source_files_properties(${found} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    else()
-      string(MAKE_C_IDENTIFIER "${folder}" group)
-      set_source_files_properties(${found} PROPERTIES UNITY_GROUP ${group})
-    endif()
+    string(MAKE_C_IDENTIFIER "${folder}" group)
+    foreach(source ${found})
+      file(RELATIVE_PATH file ${PROJECT_SOURCE_DIR}/src ${source})
+      if(folder IN_LIST IICADJ_FILE_BY_FILE OR file IN_LIST IICADJ_FILE_BY_FILE)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      else()
+        set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
+      endif()
+    endforeach()
   endforeach()
   foreach(used ${uses})
     target_link_libraries(${lib} PUBLIC iicadj_${used})

@@ -49,7 +49,8 @@ void check_target(std::string_view target) {
         const std::string front = shown.substr(body, end == std::string::npos ? std::string::npos : end - body);
         const std::size_t at = front.rfind('@');
         if (at != std::string::npos && front.substr(0, at).find(':') != std::string::npos) std::abort();
-    } else if (shown != target) {
+    } else if (!records::target_has_password(target) && shown != target) {
+        // A path, or libpq's keyword form without a password, is shown as it is.
         std::abort();
     }
     (void)records::backend_for(target);

@@ -38,6 +38,7 @@ void badisp(int item_no, int vpxl, int vpyt, int vpxr, int vpcf) {
     for (; cells < kBarCells; ++cells) put_char(kBarEmpty);
 
     GotoXY(vpxl, vpyt);
+    if (adjrefused[item]) set_attr(kValueRefusedAttr);
     put_format("%3d", adjdat[item]);
 }
 

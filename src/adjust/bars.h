@@ -17,6 +17,7 @@ inline constexpr int bar_row(int position) { return kFirstBarRow + kBarRowStep *
 inline constexpr std::uint8_t kItemTitleAttr = 0x30;  // black on cyan, on the box background
 inline constexpr std::uint8_t kBarAttr = 0x17;        // light grey on blue
 inline constexpr std::uint8_t kBarSelectedAttr = 0x1F; // bright white on blue
+inline constexpr std::uint8_t kValueRefusedAttr = 0x9E; // blinking yellow on blue: the monitor refused it
 
 // Bar glyphs of code page 437: full cells, one part cell, then empty cells.
 inline constexpr std::uint8_t kBarFull = 0xB0;
@@ -24,7 +25,8 @@ inline constexpr std::uint8_t kBarPart = 0xB1;
 inline constexpr std::uint8_t kBarEmpty = 0xB2;
 
 // Draws title, bar and "%3d" value of item item_no: the value at column vpxl of bar row vpyt,
-// the bar from column vpxr, value and bar in attribute vpcf.
+// the bar from column vpxr, value and bar in attribute vpcf; a value the monitor refused
+// (adjrefused) blinks in yellow.
 void badisp(int item_no, int vpxl, int vpyt, int vpxr, int vpcf);
 // The same drawing; the screen procedure uses it for the selected bar on each pass.
 void bamove(int item_no, int vpxl, int vpyt, int vpxr, int vpcf);

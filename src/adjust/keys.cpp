@@ -49,6 +49,7 @@ int data2keycheck() {
     // Presses of the same arrow or page key that came while the pass before waited act
     // together, each as a step: a held key stops when it is let go.
     const int presses = extended && is_repeated_key(code) ? 1 + take_repeats(static_cast<KeyCode>(code << 8)) : 1;
+    adjpresses = presses;
     const int positions = adjportmax[screen] + 1;
     switch (code) {
         case kHome: value = 0; break;

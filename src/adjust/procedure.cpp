@@ -58,11 +58,30 @@ void draw_item(const AdjScreen& s, int position, std::uint8_t attr) {
     badisp(s.first_item + position, kValueCol, bar_row(position), kBarCol, attr);
 }
 
+// The selected bar drawn again at once, its value marked or not.
+void redraw_selected_value() {
+    const int position = adjno < kGeometryItems ? adjno : adjport[static_cast<std::size_t>(barno)];
+    badisp(adjno, kValueCol, bar_row(position), kBarCol, kBarSelectedAttr);
+}
+
+// A refused frame of one step is made good by the next step's frame. One that stood for
+// several presses taken together carries all of them: it goes once more, and when the
+// monitor refuses it again the value is marked until a later one is taken, so the screen
+// never shows, unmarked, a value the monitor does not hold.
 void send_value() {
     const auto item = static_cast<std::size_t>(adjno);
-    set_vcp(FDATA.ADJ_Data[0][item], static_cast<std::uint8_t>(adjdat[item] & 0xFF));
+    const auto code = FDATA.ADJ_Data[0][item];
+    const auto value = static_cast<std::uint8_t>(adjdat[item] & 0xFF);
+    const bool coalesced = adjpresses > 1;
+    bool taken = set_vcp(code, value) == 1;
+    if (!taken && coalesced) taken = set_vcp(code, value) == 1;
     g_sent[item] = adjdat[item] & 0xFF;
     protocol_wait(ProtocolWait::ValueFrame);
+    const bool refused = !taken && (coalesced || adjrefused[item]);
+    if (refused != adjrefused[item]) {
+        adjrefused[item] = refused;
+        redraw_selected_value();
+    }
 }
 
 void draw_screen(const AdjScreen& s) {
@@ -110,7 +129,9 @@ bool run_adjust_screen(const AdjScreen& s, void (*commit)()) {
         adjdat[item] = FDATA.SaveADJData[item];
         g_entry[item] = adjdat[item];
         g_sent[item].reset();
+        adjrefused[item] = false;
     }
+    adjpresses = 1;
     // Esc while the display does not answer leaves as Esc on the screen would.
     if (!presence_wait()) {
         leave_adjust_area();

@@ -12,6 +12,9 @@ constexpr std::array<int, kAdjSlots> kLastPositions{5, 5, 2, 3, 4, 2};
 std::array<int, kAdjSlots> adjportmax = kLastPositions;
 
 
+int adjpresses = 1;
+std::array<bool, kAdjSlots> adjrefused{};
+
 int mode_no = 1;
 std::int16_t colour_no = 0;
 
@@ -22,6 +25,8 @@ void adjust_state_reset() {
     adjport = {};
     adjportold = {};
     adjportmax = kLastPositions;
+    adjpresses = 1;
+    adjrefused = {};
     mode_no = 1;
     colour_no = 0;
 }

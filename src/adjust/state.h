@@ -27,6 +27,13 @@ extern std::array<int, kAdjSlots> adjportmax;  // position of the last item per 
 inline constexpr const auto& adjtitle = kItemTitles;  // title per item number; null when none
 static_assert(kItemTitles.size() == kAdjSlots);
 
+// How many key presses the last value key stood for: more than one when presses that came
+// while the screen was busy were taken together (a held key, a burst typed ahead).
+extern int adjpresses;
+// Per item number: the monitor refused the last value sent for it, a coalesced step sent
+// twice; the screen marks the value until a later one is taken.
+extern std::array<bool, kAdjSlots> adjrefused;
+
 // The geometry screen's display mode, 1-based; offered again at the next opening.
 extern int mode_no;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/backends.h"
+#include "app/lost_line.h"
 #include "app/records_run.h"
 #include "cli/commands.h"
 #include "cli/command_util.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // Until the screens take the terminal, and for a whole command: a signal ends the run at
     // once without a half-written file.
     install_command_signal_handlers();
+    install_lost_line_keeper();
     if (!opts.command.empty()) {
         CommandIo io;
         io.progress = ::isatty(STDERR_FILENO) == 1;

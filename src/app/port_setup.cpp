@@ -9,6 +9,7 @@
 
 #include "app/backends.h"
 #include "app/bus_kinds.h"
+#include "app/lost_line.h"
 #include "bus/line/lpt.h"
 #include "bus/transport.h"
 #include "bus/waits.h"
@@ -32,7 +33,7 @@ void setup_failed(const std::string& why) {
 
 void report_silent_bus(const AppOptions& opts, BusWiring& wiring, const BusProblem& why) {
     wiring.unusable = why.line();
-    set_bus_silence_reason(why.what);
+    set_bus_silence_reason(why.what, why.brief);
     if (!opts.command.empty()) return;  // the command says it, and stops there
     std::fprintf(stderr, "iicadj: the bus cannot be used: %s\n", why.line().c_str());
     std::fflush(stderr);
@@ -48,17 +49,33 @@ struct PortSetup::Impl {
     BusWiring wiring;
     std::string kind;  // the row of the bus table the options chose
     bool finished = false;
+    bool screens = false;  // the screens' run, which says the bus's trouble in full at its end
     int files_status = 0;  // what finish() found: a lost trace or state file
+
+    // The screens show a bus's trouble in brief; its whole line, with what to do, is said
+    // once the terminal is back.
+    void say_bus_trouble() const {
+        if (!screens) return;
+        if (!wiring.unusable.empty()) {
+            std::fprintf(stderr, "iicadj: the bus could not be used: %s\n", wiring.unusable.c_str());
+            return;
+        }
+        if (const BusFault fault = bus_fault(); fault.any())
+            std::fprintf(stderr, "iicadj: the bus: %s\n", fault.problem.line().c_str());
+        if (const std::string doubt = bus_doubt(); !doubt.empty()) std::fprintf(stderr, "iicadj: note: %s\n", doubt.c_str());
+    }
 
     // Keeps what must outlive the run; runs once, from the exit hooks or the destructor.
     void finish() {
         if (finished) return;
         finished = true;
         files_status = 0;
+        say_bus_trouble();
         set_bus_transport(nullptr);
         for (auto it = wiring.at_finish.rbegin(); it != wiring.at_finish.rend(); ++it)
             files_status = std::max(files_status, (*it)());
         set_port_backend(nullptr);
+        set_lost_line_trace(nullptr);
         if (!trace.close()) {
             std::fprintf(stderr, "iicadj: %s; the trace is incomplete\n", trace.error().c_str());
             files_status = kFileNotWrittenStatus;
@@ -79,12 +96,14 @@ void PortSetup::finish_at_exit() {
 PortSetup::PortSetup(const AppOptions& opts) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     set_bus_silence_reason("");  // a new set-up: nothing is known of this bus yet
+    s.screens = opts.command.empty();
     // A slow monitor's knobs hold for every frame of the run, the screens' and the commands'.
     set_wait_factor(opts.wait_factor);
     set_frame_tries(opts.tries == 0 ? 1 : opts.tries);
     if (!opts.trace.empty()) {
         if (!s.trace.open(opts.trace)) setup_failed(s.trace.error());
         s.wiring.trace = &s.trace;
+        set_lost_line_trace(&s.trace);
     }
     const BusKind& kind = bus_kind_for(opts);
     s.kind = kind.name;

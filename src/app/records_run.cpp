@@ -1,5 +1,6 @@
 #include "app/records_run.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/bus_kinds.h"
@@ -38,28 +39,42 @@ public:
     SessionRecorder(records::Store& store, records::SessionInfo info, std::optional<std::string> unit)
         : store_(store), info_(std::move(info)), inner_(store, std::move(unit), info_.model_file) {}
 
-    void adjustment(const journal::Adjustment& r) override { if (begin()) inner_.adjustment(r); }
-    void service(const journal::ServiceCommand& r) override { if (begin()) inner_.service(r); }
+    void adjustment(const journal::Adjustment& r) override { if (begin_done()) inner_.adjustment(r); }
+    void service(const journal::ServiceCommand& r) override { if (begin_done()) inner_.service(r); }
+    // A session that cannot be started refuses the write: nothing is sent to the monitor.
     journal::WriteTicket begin_write(const journal::WriteIntent& i) override {
-        return begin() ? inner_.begin_write(i) : journal::WriteTicket{};
+        if (std::string why = begin(); !why.empty()) return {"", true, why};
+        return inner_.begin_write(i);
     }
     void end_write(const journal::WriteTicket& t, const journal::WriteResult& r) override { inner_.end_write(t, r); }
-    void backup(const journal::Backup& r) override { if (begin()) inner_.backup(r); }
-    void vcp_set(const journal::VcpSet& r) override { if (begin()) inner_.vcp_set(r); }
-    void model_save(const journal::ModelSave& r) override { if (begin()) inner_.model_save(r); }
-    void model_select(const journal::ModelSelect& r) override { if (begin()) inner_.model_select(r); }
+    void backup(const journal::Backup& r) override { if (begin_done()) inner_.backup(r); }
+    void vcp_set(const journal::VcpSet& r) override { if (begin_done()) inner_.vcp_set(r); }
+    void model_save(const journal::ModelSave& r) override { if (begin_done()) inner_.model_save(r); }
+    void model_select(const journal::ModelSelect& r) override { if (begin_done()) inner_.model_select(r); }
     void set_unit(std::optional<std::string> unit) override { inner_.set_unit(std::move(unit)); }
-    journal::RecordsState state() override { return inner_.state(); }
+    void note(const std::string& text) override { if (begin_done()) inner_.note(text); }
+    journal::RecordsState state() override {
+        journal::RecordsState s = inner_.state();
+        s.lost = problem();
+        return s;
+    }
 
+    // The first record of something done that was kept nowhere ("" while none).
     const std::string& problem() const { return problem_.empty() ? inner_.problem() : problem_; }
 
 private:
-    bool begin() {
-        if (started_) return true;
+    // The session started, or why it cannot be.
+    std::string begin() {
+        if (started_) return "";
         const records::Status s = store_.start_session(info_);
         started_ = s.ok();
-        if (!started_ && problem_.empty()) problem_ = s.error;
-        return started_;
+        return s.error;
+    }
+    // For an event of something already done: a session that cannot be started loses it.
+    bool begin_done() {
+        const std::string why = begin();
+        if (!why.empty() && problem_.empty()) problem_ = why;
+        return why.empty();
     }
     records::Store& store_;
     records::SessionInfo info_;
@@ -106,8 +121,17 @@ RecordsRun::~RecordsRun() {
     }
 }
 
+// The end of a run that does not come back to its caller (QUIT on the screens, a signal):
+// what is still waiting to be sent, and a record of something done that was kept nowhere, are
+// said once the terminal is back, and such a run does not end as if all was well.
 void RecordsRun::close_at_exit() {
-    if (g_run != nullptr) g_run->close();
+    if (g_run == nullptr || g_run->impl_->closed) return;
+    g_run->close();
+    if (const std::string line = g_run->offline_line(); !line.empty()) std::fprintf(stderr, "iicadj: %s\n", line.c_str());
+    if (const std::string line = g_run->lost_line(); !line.empty()) {
+        std::fprintf(stderr, "iicadj: %s\n", line.c_str());
+        raise_exit_status(kFileNotWrittenStatus);
+    }
 }
 
 records::Store& RecordsRun::store() { return *impl_->store; }
@@ -125,9 +149,15 @@ std::string RecordsRun::offline_line() {
     if (s.remote && !s.online)
         line = "records offline (" + s.problem + "): " + std::to_string(s.waiting) +
                " waiting in the spool, sent when " + impl_->store->shown_target() + " answers";
-    const std::string& problem = impl_->recorder->problem();
-    if (!problem.empty()) line += std::string(line.empty() ? "" : "; ") + "records: " + problem;
+    else if (s.remote && s.waiting > 0)
+        line = "records: " + std::to_string(s.waiting) + " waiting in the spool (" + s.problem + ")";
     return line;
+}
+
+std::string RecordsRun::lost_line() {
+    const std::string& problem = impl_->recorder->problem();
+    if (problem.empty()) return "";
+    return "records: a record of what was done could not be kept (" + problem + ")";
 }
 
 namespace {
@@ -152,6 +182,11 @@ int run_recorded_command(const AppOptions& opts, CommandIo& io, const BusOpener&
     if (run) {
         run->close();
         if (const std::string line = run->offline_line(); !line.empty()) std::fprintf(io.err, "iicadj: %s\n", line.c_str());
+        // What was done to the monitor without its record is never a success.
+        if (const std::string line = run->lost_line(); !line.empty()) {
+            std::fprintf(io.err, "iicadj: %s\n", line.c_str());
+            if (status == kExitOk || status == kExitFailed) return kExitUsage;
+        }
     }
     return status;
 }

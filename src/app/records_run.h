@@ -29,8 +29,10 @@ public:
     records::Store& store();
     // Ends the session and sends what waits; the destructor and the exit hooks do it too.
     void close();
-    // One line for stderr while the records are offline ("" when they are not).
+    // One line for stderr while the records are offline or items wait ("" when none do).
     std::string offline_line();
+    // One line for stderr when a record of something done was kept nowhere ("" when none).
+    std::string lost_line();
 
     struct Impl;
     RecordsRun(Made, std::unique_ptr<Impl> impl);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "bus/frames.h"
 #include "bus/address.h"
@@ -14,6 +15,12 @@
 namespace {
 constexpr std::uint8_t kReleasedLine = 0xFF;  // what a byte that never came reads as
 constexpr std::size_t kFrameBytes = 32;
+// The EDID's EEPROM on the same DDC lines, and the start of every EDID.
+constexpr std::uint8_t kEdidAddress = 0x50;
+constexpr std::array<std::uint8_t, 8> kEdidHeaderBytes = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// The far side's no: the address or a byte not acknowledged.
+bool refused(int err) { return err == ENXIO || err == EREMOTEIO || err == EIO; }
 }  // namespace
 
 void I2cDevTransport::note(int err) {
@@ -29,9 +36,41 @@ void I2cDevTransport::note(int err) {
 }
 
 bool I2cDevTransport::every_address_answers() {
-    if (device_.probe(kNoDeviceAddress) != 0) return false;
-    fault_ = {BusFault::kLineHeld, {"every address answers: SDA held low?", "check the cable and the monitor's power"}};
+    if (!line_held()) return false;
+    fault_ = {BusFault::kLineHeld, {"every address answers: SDA held low?", "check the cable and the monitor's power", ""}};
     return true;
+}
+
+// A zero-length write to the address no device uses is the quick test, and on most adapters
+// the only one needed. Some adapters report such a write done at every address, though (the
+// display cores of some graphics cards), and a device may sit there after all, so an answer
+// is confirmed: a held data line reads 0x00 at that address, where such an adapter still
+// refuses the read and a real device most often sends ones; a 0x00 is checked once more at
+// the EDID's EEPROM, which a held line also acknowledges and reads as zeros. Where no read
+// can tell (an error that is no refusal), the line counts as free: the frames themselves
+// then say whether the display answers.
+bool I2cDevTransport::line_held() {
+    if (!zero_writes_answered_everywhere_ && device_.probe(kNoDeviceAddress) != 0) return false;
+    std::uint8_t byte = kReleasedLine;
+    if (const int err = device_.read(kNoDeviceAddress, &byte, 1); err != 0) {
+        // The write was answered and the read is not: the adapter's zero-length writes say
+        // nothing, and from now on the read is the test.
+        if (refused(err)) {
+            zero_writes_answered_everywhere_ = true;
+        } else if (doubt_.empty()) {
+            doubt_ = "cannot tell whether SDA is held low: an address no device uses answered and a read there "
+                     "failed (" + std::string(std::strerror(err)) + "); went on as if the line were free";
+        }
+        return false;
+    }
+    if (byte != 0) return false;  // a device drives the line with ones: it moves
+    const std::uint8_t offset = 0;
+    if (device_.write(kEdidAddress, &offset, 1) != 0) return false;  // a held line acknowledges every byte
+    std::array<std::uint8_t, kEdidHeaderBytes.size()> header{};
+    header.fill(kReleasedLine);
+    if (device_.read(kEdidAddress, header.data(), header.size()) != 0) return false;
+    if (header == kEdidHeaderBytes) return false;
+    return std::all_of(header.begin(), header.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 int I2cDevTransport::send(const std::uint8_t* bytes, std::size_t count) {

@@ -4,6 +4,7 @@
 // frame. Memory-frame bytes are queued as the caller forms them and go out whole with
 // the checksum; the block read is one 128-byte read handed over byte by byte.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bus/transport.h"
@@ -24,6 +25,7 @@ public:
     int block_read_byte(bool last) override;
     void block_read_end() override;
     BusFault fault() const override { return fault_; }
+    std::string doubt() const override { return doubt_; }
     BusDescription describe() const override;
     int ddc_read(std::uint8_t segment, std::uint8_t offset, std::span<std::uint8_t> bytes) override;
 
@@ -36,6 +38,8 @@ private:
     // An answer that may be a line held low: true (and the fault set) when an address no
     // device uses answers too.
     bool every_address_answers();
+    // Whether the data line is held low, as the reads around the display can tell.
+    bool line_held();
 
     I2cDevice& device_;
     std::vector<std::uint8_t> frame_;  // bytes after the address, as queued
@@ -43,4 +47,6 @@ private:
     std::size_t next_ = 0;
     int last_error_ = 0;
     BusFault fault_;
+    bool zero_writes_answered_everywhere_ = false;  // seen once: only reads tell
+    std::string doubt_;
 };

@@ -29,17 +29,31 @@ public:
 SilentTransport g_silent;
 BusTransport* g_transport = nullptr;
 std::string g_silence_reason;
+std::string g_silence_brief;
 }  // namespace
 
 void set_bus_transport(BusTransport* transport) { g_transport = transport; }
 BusTransport& bus_transport() { return g_transport != nullptr ? *g_transport : g_silent; }
 BusTransport* installed_bus_transport() { return g_transport; }
 BusFault bus_fault() { return bus_transport().fault(); }
+std::string bus_doubt() { return bus_transport().doubt(); }
 
-void set_bus_silence_reason(std::string reason) { g_silence_reason = std::move(reason); }
+std::string bus_result_line(const std::string& otherwise) {
+    const BusFault fault = bus_fault();
+    return fault.any() ? " " + fault.problem.brief_text() + " !" : otherwise;
+}
+
+void set_bus_silence_reason(std::string reason, std::string brief) {
+    g_silence_reason = std::move(reason);
+    g_silence_brief = std::move(brief);
+}
 const std::string& bus_silence_reason() { return g_silence_reason; }
+std::string bus_silence_brief() {
+    return BusProblem{g_silence_reason, "", g_silence_brief}.short_text();
+}
 
 void bus_transport_reset() {
     g_transport = nullptr;
     g_silence_reason.clear();
+    g_silence_brief.clear();
 }

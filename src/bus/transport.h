@@ -61,6 +61,9 @@ public:
 
     // What the last presence check or transfer found wrong with the bus; none by default.
     virtual BusFault fault() const { return {}; }
+    // Something the transport could not tell and went on without ("" when none): said once
+    // at the end of the run as a note.
+    virtual std::string doubt() const { return {}; }
 
     // What the bus is; a bus of no kind by default.
     virtual BusDescription describe() const { return {"no bus", false}; }
@@ -81,11 +84,18 @@ BusTransport* installed_bus_transport();  // nullptr when none is
 
 // The fault of the transport in use (none for a silent bus).
 BusFault bus_fault();
+std::string bus_doubt();
+// A screen's result line for a transfer that did not go through: " " + the fault's brief
+// form + " !" when the bus itself failed (an adapter gone, a driver on the address), else
+// `otherwise`.
+std::string bus_result_line(const std::string& otherwise);
 
 // Why the bus is silent when it is known ("/dev/parport0 is held by another program"),
 // for the notice of a presence wait that gets no answer. Empty: no known reason.
-void set_bus_silence_reason(std::string reason);
+// brief: the same in the help strip's width, where the reason is longer.
+void set_bus_silence_reason(std::string reason, std::string brief = "");
 const std::string& bus_silence_reason();
+std::string bus_silence_brief();  // "" when no reason is known
 
 // Both back to the start of a run (tests).
 void bus_transport_reset();

@@ -13,7 +13,7 @@ enum CommandOption : unsigned {
     kOptForce = 1u << 4,   // --force
     kOptSerial = 1u << 5,  // --serial N
     kOptSerialText = 1u << 6,  // --serial-text S
-    kOptMade = 1u << 7,        // --made YYYY-WW
+    kOptMade = 1u << 7,        // --made YYYY-Www
     kOptModelYear = 1u << 8,   // --model-year YYYY
     kOptName = 1u << 9,        // --name S
     kOptProduct = 1u << 10,    // --product N
@@ -34,7 +34,10 @@ enum CommandOption : unsigned {
     kOptWatch = 1u << 25,          // --watch (raster)
     kOptMode = 1u << 26,           // --mode N (raster)
     kOptGraphics = 1u << 27,       // --graphics symbols|sixel|kitty (raster --watch)
-    kLastCommandOption = kOptGraphics,
+    kOptCodePattern = 1u << 28,    // --code-pattern REGEX
+    kOptWaitSwap = 1u << 29,       // --wait-swap
+    kOptUtc = 1u << 30,            // --utc
+    kLastCommandOption = kOptUtc,
 };
 // The options that set fields of a model's EDID (model set-edid).
 inline constexpr unsigned kOptEdidFields = kOptSerial | kOptSerialText | kOptMade | kOptModelYear | kOptName | kOptProduct;
@@ -62,6 +65,7 @@ struct AppOptions {
     std::string operator_name;              // default: the login name
     std::string unit;                       // --unit ID; records list: the unit to list
     std::string records_spool;              // default: records-spool.db in the working directory
+    std::int64_t records_timeout_ms = 3000; // --records-timeout S: one records call given up after this
 
     // The command's words and then its arguments ("eeprom", "dump"); empty: the screens.
     std::vector<std::string> command;
@@ -78,13 +82,16 @@ struct AppOptions {
     std::string edid_model_year;            // --model-year
     std::string edid_name;                  // --name
     std::string edid_product;               // --product
-    std::string made;                       // --made YYYY-WW: set-edid, and the line's week of manufacture
+    std::string made;                       // --made YYYY-Www: set-edid, and the line's week of manufacture
     // The production line (unit, line) and its report.
     std::string serial_slice;               // --serial-slice FROM-TO
     std::string serial_number;              // --serial-number none|digits
     std::string offline_serials;            // --offline-serials FROM-TO
     bool rework = false;                    // --rework
+    std::string code_pattern;               // --code-pattern REGEX: the codes the line takes
+    bool wait_swap = false;                 // --wait-swap: line waits for the monitor to be changed
     std::string since, until;               // --since, --until: records list and report
+    bool utc = false;                       // --utc: times without a zone, and the report's hours, in UTC
     std::string by;                         // --by hour|day|station|model|operator
     std::string html;                       // --html FILE
     std::string model;                      // --model: records list

@@ -92,6 +92,13 @@ std::string edid_held_text(int mismatches) {
     return "the EDID written, " + std::to_string(mismatches) + " bytes read back different";
 }
 
+// What the display refused of a write, said before any count of bytes that differ: a
+// refused frame is the display's no, not the EEPROM's.
+std::string refused_frames_text(int refused, int frames) {
+    if (refused == 0) return "";
+    return "; the display refused " + std::to_string(refused) + " of " + std::to_string(frames) + " write frames";
+}
+
 int no_display(CommandIo& io) { return bus_failure(io, "no display answers on the bus"); }
 
 constexpr std::array<std::uint8_t, 8> kEdidHeader{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -204,6 +211,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     journal::WriteIntent intent{journal::WriteKind::EepromRestore, args[0], "", image, {}};
     for (std::uint8_t b : blocks.list) intent.blocks.push_back(b);
     const journal::WriteTicket ticket = journal::begin_write(intent);
+    if (ticket.refused) return command_error(io, kExitUsage, journal::refused_line(ticket));
     const BlockWriteRun run = write_blocks(what, step("writing"));
     // An adapter that went away takes no more frames: say how many never went out.
     if (run.bus_gone) {
@@ -211,7 +219,7 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
         const BusFault fault = bus_fault();
         const std::size_t frames = want / kMemoryWriteChunk;
         const std::string left = std::to_string(frames - run.written / kMemoryWriteChunk) + " frames not written";
-        return command_error(io, kExitBus, BusProblem{fault.problem.what + " (" + left + ")", fault.problem.remedy}.line());
+        return command_error(io, kExitBus, BusProblem{fault.problem.what + " (" + left + ")", fault.problem.remedy, ""}.line());
     }
     std::vector<std::uint8_t> back;
     const int unanswered = read_blocks_back(blocks.list, run.written, back, step("reading"));
@@ -222,11 +230,11 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
         const std::string unread = "the display did not answer the read of block " +
                                    hex2(blocks.list[static_cast<std::size_t>(unanswered)]);
         if (interrupted)
-            return command_error(io, kExitFailed,
-                                 "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
+            return interrupted_error(io, "interrupted: " + written_report(what, run.written, {}, "written") + " (" + unread +
                                      "); run the restore again");
         if (bus_fault().any()) return bus_failure(io, unread);
-        return command_error(io, kExitFailed, unread + "; nothing verified");
+        return command_error(io, kExitFailed, unread + "; nothing verified" +
+                                                  refused_frames_text(run.refused_frames, static_cast<int>(want / kMemoryWriteChunk)));
     }
     const auto sent = std::span<const std::uint8_t>(image).first(run.written);
     const int differ = report_differences(io, blocks, 0, sent, std::span<const std::uint8_t>(back).first(run.written));
@@ -237,12 +245,13 @@ int cmd_eeprom_restore(const AppOptions& opts, const CommandArgs& args, CommandI
     if (interrupted) {
         std::string message = "interrupted: " + written_report(what, run.written, back, "written");
         if (run.stopped || differ != 0) message += "; run the restore again";
-        return command_error(io, kExitFailed, message);
+        return interrupted_error(io, message);
     }
     if (differ != 0) {
-        std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) + " bytes differ";
-        if (run.refused != 0) message += " (" + std::to_string(run.refused) + " bytes of the write frames were refused)";
-        if (no_frame_took(image, back, want)) message += std::string("; ") + kWriteProtectedHint;
+        std::string message = "verify failed: " + std::to_string(differ) + " of " + std::to_string(want) +
+                              " bytes differ" +
+                              refused_frames_text(run.refused_frames, static_cast<int>(want / kMemoryWriteChunk));
+        if (run.refused_frames == 0 && no_frame_took(image, back, want)) message += std::string("; ") + kWriteProtectedHint;
         return command_error(io, kExitFailed, message);
     }
     std::fprintf(io.out, "restored and verified %zu bytes\n", want);
@@ -313,19 +322,25 @@ int cmd_edid_write(const AppOptions& opts, const CommandArgs& args, CommandIo& i
     // A terminating signal waits for the whole EDID and its read-back, which say what the
     // monitor holds; the program then ends with the signal's status.
     const SignalDeferral unit;
-    const int mismatches = write_and_verify_edid(edid, back, {}, {}, file);
+    const EdidWriteCheck check = write_and_check_edid(edid, back, {}, {}, file);
+    const int mismatches = check.mismatches;
     command_progress_done(io);
+    if (check.not_started)
+        return command_error(io, kExitUsage, journal::refused_line({"", true, journal::last_refusal()}));
     if (mismatches != 0 && bus_fault().any()) return bus_failure(io, "");
+    if (!check.read_back && deferred_signal() == 0)
+        return command_error(io, kExitFailed, "the display did not answer the read of the EDID; nothing verified" +
+                                                  refused_frames_text(check.refused_frames, kEdidFrames));
     if (mismatches != 0) {
         Blocks blocks{{kEdidBlock}};
         report_differences(io, blocks, kEdidOffset, edid, back);
     }
     if (deferred_signal() != 0)
-        return command_error(io, kExitFailed,
-                             "interrupted: " + edid_held_text(mismatches) + (mismatches != 0 ? "; write it again" : ""));
+        return interrupted_error(io, "interrupted: " + edid_held_text(mismatches) + (mismatches != 0 ? "; write it again" : ""));
     if (mismatches != 0) {
-        std::string message = "verify failed: Error bytes = " + std::to_string(mismatches);
-        if (no_frame_took(edid, back, kEdidSize)) message += std::string("; ") + kWriteProtectedHint;
+        std::string message = "verify failed: Error bytes = " + std::to_string(mismatches) +
+                              refused_frames_text(check.refused_frames, kEdidFrames);
+        if (check.write_protected(edid, back)) message += std::string("; ") + kWriteProtectedHint;
         return command_error(io, kExitFailed, message);
     }
     std::fprintf(io.out, "EDID written and verified (%d bytes)\n", kEdidSize);

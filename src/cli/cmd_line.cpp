@@ -11,6 +11,7 @@
 #include "cli/line_records.h"
 #include "cli/records_open.h"
 #include "cli/station_run.h"
+#include "journal/journal.h"
 #include "production/setup.h"
 #include "production/unit.h"
 #include "production/unit_json.h"
@@ -34,7 +35,8 @@ int status_of(line::Verdict verdict) {
 }
 
 line::SetupTexts setup_texts(const AppOptions& opts, const std::string& model) {
-    return {model, opts.station, opts.serial_slice, opts.serial_number, opts.made, opts.offline_serials};
+    return {model,     opts.station,         opts.serial_slice, opts.serial_number,
+            opts.made, opts.offline_serials, opts.code_pattern};
 }
 
 // Says once on stderr that the records wait for their server, and how many items.
@@ -63,7 +65,7 @@ std::optional<Station> open_station(const AppOptions& opts, const std::string& m
     const std::string bus_kind = io.bus != nullptr ? io.bus->kind() : std::string();
     s.store = open_records(opts, records_target(opts, kLineRecords), bus_kind, model, why);
     if (!s.store) {
-        command_error(io, kExitUsage, "records: " + why);
+        command_error(io, kExitUsage, why.starts_with(journal::kRecordsRefusedLine) ? why : "records: " + why);
         return std::nullopt;
     }
     return s;

@@ -26,6 +26,7 @@
 #include "edid/setters.h"
 #include "edid/text.h"
 #include "platform/os/number_text.h"
+#include "production/serial.h"
 #include "journal/journal.h"
 #include "model/safe_file.h"
 #include "model/sfd.h"
@@ -202,17 +203,6 @@ int cmd_model_import_edid(const AppOptions& opts, const CommandArgs& args, Comma
 
 namespace {
 
-// "YYYY-WW" into week and year.
-bool parse_made(const std::string& text, std::pair<int, int>& made) {
-    const auto dash = text.find('-');
-    long year = 0, week = 0;
-    if (dash == std::string::npos || !parse_number(text.substr(0, dash), 0, 9999, year) ||
-        !parse_number(text.substr(dash + 1), 0, 255, week))
-        return false;
-    made = {static_cast<int>(week), static_cast<int>(year)};
-    return true;
-}
-
 constexpr long kMaxSerial = 0xFFFFFFFFL;
 
 // The changes the options ask for, or false with the reason.
@@ -233,12 +223,9 @@ bool changes_of(const AppOptions& opts, edid::Changes& c, std::string& why) {
         c.product = static_cast<std::uint32_t>(n);
     }
     if (!opts.made.empty()) {
-        std::pair<int, int> made;
-        if (!parse_made(opts.made, made)) {
-            why = "bad --made '" + opts.made + "' (YYYY-WW: a year and a week)";
-            return false;
-        }
-        c.made = made;
+        const std::optional<line::Week> week = line::parse_week(opts.made, why, true);
+        if (!week) return false;
+        c.made = std::pair{week->week, week->year};
     }
     if (!opts.edid_model_year.empty()) {
         if (!parse_number(opts.edid_model_year, 0, 9999, n)) {

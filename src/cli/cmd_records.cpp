@@ -1,5 +1,6 @@
 // The records commands: list the events, show a session or an event, send what the spool
 // holds. They read the store the run opened; every filter goes to it as a bound parameter.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -29,16 +30,30 @@ int cmd_records_list(const AppOptions& opts, const CommandArgs&, CommandIo& io) 
     if (opts.station_given) filter.station = opts.station;
     filter.since = given(opts.since);
     filter.until = given(opts.until);
+    filter.zone = opts.utc ? records::Zone::Utc : records::Zone::Local;
     for (const std::string* date : {&opts.since, &opts.until})
-        if (!date->empty() && !records::time_bound(*date, records::Bound::Since))
+        if (!date->empty() && !records::time_bound(*date, records::Bound::Since, filter.zone))
             return command_error(io, kExitUsage,
-                                 "records list: not a date or time: '" + *date + "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS])");
-    const records::Read<std::vector<records::EventRow>> found = io.records->list(filter);
-    if (!found.value) return command_error(io, kExitUsage, "records list: " + found.error);
-    const std::string text = opts.json  ? records::format_jsonl(*found.value)
-                             : opts.csv ? records::format_csv(*found.value)
-                                        : records::format_table(*found.value);
-    return put_whole(io.out, io.err, text, kExitOk);
+                                 "records list: not a date or time: '" + *date + "' (" + records::kTimeForms + ")");
+    // Each event is printed as it is read: a million take no more memory than ten.
+    records::ListingWriter writer(opts.json ? records::ListingForm::JsonLines
+                                  : opts.csv ? records::ListingForm::Csv
+                                             : records::ListingForm::Table);
+    int lost = 0;  // errno of a write that failed
+    const auto put = [&](const std::string& text) {
+        errno = 0;
+        if (text.empty() || std::fwrite(text.data(), 1, text.size(), io.out) == text.size()) return true;
+        lost = errno != 0 ? errno : EIO;
+        return false;
+    };
+    const records::Status listed =
+        io.records->each_event(filter, [&](const records::EventRow& e) { return put(writer.add(e)); });
+    if (lost != 0) return output_lost(io.err, lost, kExitOk);
+    if (!listed.ok()) {
+        std::fflush(io.out);
+        return command_error(io, kExitUsage, "records list: " + listed.error);
+    }
+    return put_whole(io.out, io.err, writer.finish(), kExitOk);
 }
 
 int cmd_records_show(const AppOptions&, const CommandArgs& args, CommandIo& io) {

@@ -22,6 +22,9 @@ int cmd_records_report(const AppOptions& opts, const CommandArgs&, CommandIo& io
         query.by = *by;
     }
     if (!opts.since.empty()) query.since = opts.since;
+    if (!opts.until.empty()) query.until = opts.until;
+    query.zone = opts.utc ? records::Zone::Utc : records::Zone::Local;
+    query.over_time = !opts.html.empty();
     std::string why;
     if (!opts.html.empty() && !can_write_file(opts.html, why)) return command_error(io, kExitUsage, why);
     records::StoreOpened opened = open_store(opts, records_target(opts, kLineRecords));
@@ -29,11 +32,7 @@ int cmd_records_report(const AppOptions& opts, const CommandArgs&, CommandIo& io
     const records::Read<records::Report> report = opened.store->report(query);
     if (!report.value) return command_error(io, kExitUsage, "records: " + report.error);
     if (!opts.html.empty()) {
-        records::ReportQuery over_time = query;
-        over_time.by = records::ReportBy::Hour;
-        const records::Read<records::Report> chart = opened.store->report(over_time);
-        if (!chart.value) return command_error(io, kExitUsage, "records: " + chart.error);
-        const std::string page = report_page(*report.value, query.by, *chart.value, opened.store->shown_target());
+        const std::string page = report_page(*report.value, query.by, opened.store->shown_target());
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
         if (!write_output(io, opts.html, bytes)) return command_error(io, kExitUsage, output_error(opts.html));
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "bus/presence.h"
+#include "platform/os/signals.h"
 #include "bus/memory_frame.h"
 #include "bus/transport.h"
 #include "model/safe_file.h"
@@ -25,6 +26,12 @@ int command_error(CommandIo& io, int status, const std::string& message) {
     command_progress_done(io);
     std::fprintf(io.err, "iicadj: %s\n", message.c_str());
     return status;
+}
+
+int interrupted_error(CommandIo& io, const std::string& message) {
+    command_progress_done(io);
+    set_signal_exit_note(message);
+    return kExitFailed;
 }
 
 // Progress lines are padded with blanks rather than erased with a control sequence, so any

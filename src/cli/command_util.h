@@ -12,6 +12,9 @@
 
 // Writes "iicadj: MESSAGE" as one line on io.err and returns status.
 int command_error(CommandIo& io, int status, const std::string& message);
+// A run cut short by a terminating signal: the line is said when the program ends for it,
+// and kept elsewhere when nobody can read stderr any more.
+int interrupted_error(CommandIo& io, const std::string& message);
 
 // A progress line on the terminal (io.err when io.progress), overwritten by the next one.
 void command_progress(CommandIo& io, const std::string& text);

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "bus/transport.h"
 #include "cli/command_list.h"
 #include "cli/command_util.h"
 
@@ -40,22 +42,23 @@ const std::array kCommands{
             "set fields of the model's EDID (options below)", 1, 1, kOptEdidFields, BusUse::none, cmd_model_set_edid},
     Command{"model import-edid", "FILE.SFD IN [--force]", "put an EDID file into the model (checksum fixed)", 2, 2, kOptForce,
             BusUse::none, cmd_model_import_edid},
-    Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-WW] ...",
+    Command{"line", "MODEL.SFD [--serial-slice A-B] [--made YYYY-Www] ...",
             "the station screen of the production line", 1, 1,
-            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials, BusUse::always, cmd_line},
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptCodePattern | kOptWaitSwap,
+            BusUse::always, cmd_line},
     Command{"unit", "MODEL.SFD CODE [--rework] [--serial-slice A-B] ...",
             "one unit: serialise, write, verify, record", 2, 2,
-            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptRework | kOptJson, BusUse::always,
-            cmd_unit},
+            kOptSerialSlice | kOptSerialNumber | kOptMade | kOptOfflineSerials | kOptCodePattern | kOptRework | kOptJson,
+            BusUse::always, cmd_unit},
     Command{"records list", "[FILTER]... [--json|--csv]",
-            "list the recorded events (filters: see Records)", 0, 0, kOptModel | kOptSince | kOptUntil | kOptJson | kOptCsv,
+            "list the recorded events (filters: see Records)", 0, 0, kOptModel | kOptSince | kOptUntil | kOptUtc | kOptJson | kOptCsv,
             BusUse::none, cmd_records_list},
     Command{"records show", "SESSION|EVENT", "show a recorded session or event", 1, 1, 0, BusUse::none, cmd_records_show},
-    Command{"records sync", "", "send the events waiting in the spool to the server", 0, 0, 0, BusUse::none,
-            cmd_records_sync},
-    Command{"records report", "[--since DATE] [--by GROUP] [--json] [--html FILE]",
+    Command{"records sync", "[--force]", "send the events waiting in the spool to the server", 0, 0, kOptForce,
+            BusUse::none, cmd_records_sync},
+    Command{"records report", "[--since T] [--until T] [--by GROUP] [--json] [--html FILE]",
             "units, yield, reworks, failures of the line", 0, 0,
-            kOptSince | kOptBy | kOptJson | kOptHtml, BusUse::none, cmd_records_report},
+            kOptSince | kOptUntil | kOptUtc | kOptBy | kOptJson | kOptHtml, BusUse::none, cmd_records_report},
     Command{"probe", "[--json]", "does a display answer? (line levels first)", 0, 0, kOptJson, BusUse::always, cmd_probe},
     Command{"vcp set", "CODE VALUE", "send one Set-VCP frame (CODE hex, VALUE 0-255)", 2, 2, 0, BusUse::always,
             cmd_vcp_set},
@@ -130,6 +133,7 @@ int run_command(const AppOptions& opts, CommandIo& io, const BusOpener& open_bus
     io.bus = bus.get();
     int status = c->run(opts, args, io);
     io.bus = nullptr;
+    if (const std::string doubt = bus_doubt(); bus && !doubt.empty()) std::fprintf(io.err, "iicadj: note: %s\n", doubt.c_str());
     // A trace or monitor state that could not be kept fails the command too.
     if (bus) status = std::max(status, bus->finish());
     return checked_output(io.out, io.err, status);

@@ -16,6 +16,7 @@
 
 #include "cli/commands.h"
 #include "records/stamps.h"
+#include "records/target.h"
 #include "sim/faults.h"
 
 #ifndef IICADJ_VERSION
@@ -62,6 +63,7 @@ enum OptionId : int {
     kProduct,
     kRecords,
     kRecordsSpool,
+    kRecordsTimeout,
     kStation,
     kOperator,
     kUnit,
@@ -70,6 +72,8 @@ enum OptionId : int {
     kMade,
     kOfflineSerials,
     kRework,
+    kCodePattern,
+    kWaitSwap,
     kSince,
     kBy,
     kHtml,
@@ -83,6 +87,7 @@ enum OptionId : int {
     kWatch,
     kMode,
     kGraphics,
+    kUtc,
 };
 
 struct OptionEntry {
@@ -94,7 +99,7 @@ struct OptionEntry {
     bool for_commands;     // listed with the command options in --help
 };
 
-constexpr std::array<OptionEntry, 48> kOptions{{
+constexpr std::array<OptionEntry, 52> kOptions{{
     {"dir", 'C', "DIR", "work in DIR, as make -C does (see below)", kDir, false},
     {"port", 0, "DEVICE", "printer port device (default /dev/parport0)", kPort, false},
     {"i2c", 0, "BUS", "an I2C bus: N, i2c-N, a path, a connector (VGA-1)", kI2c, false},
@@ -110,11 +115,12 @@ constexpr std::array<OptionEntry, 48> kOptions{{
     {"monitor-state", 0, "FILE", "keep the simulated monitor's memory in FILE", kMonitorState, false},
     {"sim-fault", 0, "FAULT", "give the simulated monitor a fault (below)", kSimFault, false},
     {"ascii", 0, nullptr, "draw lines and shades in plain ASCII", kAscii, false},
-    {"records", 0, "TARGET", "record what is done: a SQLite file or postgresql://", kRecords, false},
+    {"records", 0, "TARGET", "record what is done: a SQLite file or PostgreSQL", kRecords, false},
     {"station", 0, "NAME", "the station in the records (default: the host name)", kStation, false},
     {"operator", 0, "NAME", "the operator recorded (default: the login name)", kOperator, false},
     {"unit", 0, "ID", "the unit worked on (records list: the unit listed)", kUnit, false},
     {"records-spool", 0, "FILE", "where events wait while the server is away", kRecordsSpool, false},
+    {"records-timeout", 0, "S", "give a records call up after S seconds (default 3)", kRecordsTimeout, false},
     {"help", 'h', nullptr, "show this help and exit", kHelp, false},
     {"version", 'V', nullptr, "show the version and exit", kVersion, false},
     {"block", 0, "B", "EEPROM block A8, AA, AC, AE, or all (dump)", kBlock, true},
@@ -124,7 +130,7 @@ constexpr std::array<OptionEntry, 48> kOptions{{
     {"force", 0, nullptr, "overwrite a model file; write a refused EDID", kForce, true},
     {"serial", 0, "N", "set-edid: the 32-bit serial number (0-4294967295)", kSerial, true},
     {"serial-text", 0, "S", "set-edid: the serial text, 1-13 ASCII characters", kSerialText, true},
-    {"made", 0, "YYYY-WW", "set-edid, unit, line: week of manufacture", kMade, true},
+    {"made", 0, "YYYY-Www", "set-edid, unit, line: ISO week made (2026-W03)", kMade, true},
     {"model-year", 0, "YYYY", "set-edid: a model year instead (EDID 1.4)", kModelYear, true},
     {"name", 0, "S", "set-edid: the product name, 1-13 ASCII characters", kName, true},
     {"product", 0, "N", "set-edid: the product code (0-65535)", kProduct, true},
@@ -132,11 +138,13 @@ constexpr std::array<OptionEntry, 48> kOptions{{
     {"serial-number", 0, "digits|none", "unit, line: the 32-bit serial from the digits", kSerialNumber, true},
     {"offline-serials", 0, "FROM-TO", "unit, line: serials for while records are away", kOfflineSerials, true},
     {"rework", 0, nullptr, "unit: the serial passed before; rework the unit", kRework, true},
-    {"since", 0, "DATE", "records: from DATE (YYYY-MM-DD[THH:MM])", kSince, true},
+    {"code-pattern", 0, "REGEX", "unit, line: refuse a code the ERE does not match", kCodePattern, true},
+    {"wait-swap", 0, nullptr, "line: after a verdict, wait for the monitor's swap", kWaitSwap, true},
+    {"since", 0, "TIME", "records: from TIME (2027-01-04, 2027-01-04 06:50)", kSince, true},
     {"by", 0, "GROUP", "report: hour, day, station, model or operator", kBy, true},
     {"html", 0, "FILE", "records report: also as a page with a chart", kHtml, true},
     {"model", 0, "NAME", "records list: the events of this model file", kModel, true},
-    {"until", 0, "DATE", "records list: up to the end of DATE", kUntil, true},
+    {"until", 0, "TIME", "records: to the end of the day, minute... TIME", kUntil, true},
     {"csv", 0, nullptr, "records list: print as CSV", kCsv, true},
     {"ddc", 0, nullptr, "edid read, decode: read at 0x50 as a PC does", kDdc, true},
     {"png", 0, "FILE", "raster: draw the picture into a PNG file", kPng, true},
@@ -145,6 +153,7 @@ constexpr std::array<OptionEntry, 48> kOptions{{
     {"watch", 0, nullptr, "raster: keep the picture up to date (q ends)", kWatch, true},
     {"mode", 0, "N", "raster: the display mode shown, 1-30 (default 1)", kMode, true},
     {"graphics", 0, "KIND", "raster --watch: symbols, sixel or kitty", kGraphics, true},
+    {"utc", 0, nullptr, "records: times and report hours in UTC", kUtc, true},
 }};
 
 constexpr unsigned command_option_of(OptionId id) {
@@ -164,6 +173,8 @@ constexpr unsigned command_option_of(OptionId id) {
         case kMade: return kOptMade;
         case kOfflineSerials: return kOptOfflineSerials;
         case kRework: return kOptRework;
+        case kCodePattern: return kOptCodePattern;
+        case kWaitSwap: return kOptWaitSwap;
         case kSince: return kOptSince;
         case kBy: return kOptBy;
         case kHtml: return kOptHtml;
@@ -177,6 +188,7 @@ constexpr unsigned command_option_of(OptionId id) {
         case kWatch: return kOptWatch;
         case kMode: return kOptMode;
         case kGraphics: return kOptGraphics;
+        case kUtc: return kOptUtc;
         default: return 0;
     }
 }
@@ -218,6 +230,18 @@ void add_entry(std::string& out, const std::string& label, const std::string& te
 bool parse_khz(std::string_view v, int& khz) {
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), khz);
     return ec == std::errc{} && end == v.data() + v.size() && khz >= 1 && khz <= kMaxBusKhz;
+}
+
+// Seconds, a tenth at the least and a minute at the most, as milliseconds.
+bool parse_records_timeout(std::string_view v, std::int64_t& ms) {
+    constexpr double kMinSeconds = 0.1;
+    constexpr double kMaxSeconds = 60.0;
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds, std::chars_format::fixed);
+    if (ec != std::errc{} || end != v.data() + v.size() || !(seconds >= kMinSeconds && seconds <= kMaxSeconds))
+        return false;
+    ms = static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
+    return true;
 }
 
 bool parse_wait_factor(std::string_view v, double& factor) {
@@ -283,6 +307,10 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kProduct: opts.edid_product = v; break;
         case kRecords: opts.records = v; break;
         case kRecordsSpool: opts.records_spool = v; break;
+        case kRecordsTimeout:
+            if (!parse_records_timeout(v, opts.records_timeout_ms))
+                return "--records-timeout wants seconds from 0.1 to 60 (1.5 allowed)";
+            break;
         case kStation: opts.station = v; opts.station_given = true; break;
         case kOperator: opts.operator_name = v; break;
         case kUnit: opts.unit = v; break;
@@ -291,6 +319,8 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kMade: opts.made = v; break;
         case kOfflineSerials: opts.offline_serials = v; break;
         case kRework: opts.rework = true; break;
+        case kCodePattern: opts.code_pattern = v; break;
+        case kWaitSwap: opts.wait_swap = true; break;
         case kSince: opts.since = v; break;
         case kBy: opts.by = v; break;
         case kHtml: opts.html = v; break;
@@ -304,6 +334,7 @@ std::string take_option(OptionId id, const char* arg, AppOptions& opts) {
         case kWatch: opts.watch = true; break;
         case kMode: opts.mode = v; break;
         case kGraphics: opts.graphics = v; break;
+        case kUtc: opts.utc = true; break;
         case kHelp:
         case kVersion: break;
     }
@@ -401,16 +432,22 @@ std::string usage_text() {
         "\nRecords: with --records TARGET (or IICADJ_RECORDS) every adjustment, service\n"
         "command, EEPROM and EDID write, vcp set and model save is recorded, with the\n"
         "station, operator and unit, in a SQLite file or a PostgreSQL database\n"
-        "(postgresql://...). While the server is away events wait in the spool\n"
-        "(--records-spool, default records-spool.db here) and are sent when it answers.\n"
-        "records list takes the filters --unit, --model, --station, --since, --until.\n"
+        "(postgresql://... or libpq's \"host=... dbname=...\"; a password belongs in\n"
+        "~/.pgpass or PGPASSWORD). While the server is away, or a call to it takes\n"
+        "longer than --records-timeout, events wait in the spool (--records-spool,\n"
+        "default records-spool.db here) and are sent when it answers; records sync\n"
+        "sends them to the target they wait for (--force: to another one).\n"
+        "records list takes the filters --unit, --model, --station, --since, --until;\n"
+        "a TIME is a date or a time as the records or psql print it (2027-01-04\n"
+        "06:50:39.754+00), local time when it names no zone (--utc: UTC).\n"
         "\nExit status:\n"
         "  0  the command did what was asked\n"
         "  1  after QUIT in the screens; the monitor did not do what was asked\n"
         "     (no answer, a verify mismatch); edid decode: a check found an error\n"
         "  2  a usage error, a file that cannot be read or written, records that\n"
-        "     cannot be used, or an EDID that edid write, model import-edid or\n"
-        "     model set-edid refuses\n"
+        "     cannot be used or written (then no write starts; a record of what was\n"
+        "     done that is lost is said), or an EDID that edid write, model\n"
+        "     import-edid or model set-edid refuses\n"
         "  3  the bus could not be used (no such device, no permission, not a port or\n"
         "     adapter, SMBus only, held by another program); detect ends with 0 or 1\n"
         "  4  unit: the serial is already used (nothing sent to the monitor)\n";
@@ -475,6 +512,13 @@ int parse_options(int argc, char** argv, AppOptions& opts) {
         return usage_error("choose one bus: --simulate, --port or --i2c");
     if (std::string error = check_command(opts); !error.empty()) return usage_error(error);
     if (opts.json && opts.csv) return usage_error("choose one of --json and --csv");
+    // Every user of the machine can read a command line (ps, /proc); the environment and
+    // libpq's own files are the owner's only.
+    if (records::target_has_password(opts.records))
+        std::fprintf(stderr,
+                     "%s: warning: a password in --records can be seen by other users (ps); give it in ~/.pgpass"
+                     " or PGPASSWORD\n",
+                     kProgram);
     take_record_defaults(opts);
     return -1;
 }

@@ -19,7 +19,8 @@ records::SessionInfo session_info(const AppOptions& opts, std::string bus_kind, 
 records::StoreOpened open_store(const AppOptions& opts, const std::string& target);
 
 // Opens the target and starts this run's session. Nothing, with the one-line reason, when the
-// records cannot be used.
+// records cannot be used; a session that cannot be stored gives journal::kRecordsRefusedLine
+// and its reason.
 std::unique_ptr<records::Store> open_records(const AppOptions& opts, const std::string& target,
                                              const std::string& bus_kind,
                                              const std::optional<std::string>& model_file, std::string& why);

@@ -14,7 +14,7 @@ int run_station(const AppOptions& opts, const line::StationSetup& setup, records
     {
         TerminalSession terminal(TerminalOptions{.ascii = opts.ascii});
         if (video_mode() != kTextMode) return kExitUsage;  // the session says why as it ends
-        line::run_station_screen(store, setup);
+        line::run_station_screen(store, setup, {.wait_swap = opts.wait_swap});
     }
     if (const records::Status closed = store.close(); !closed.ok())
         return command_error(io, kExitUsage, "records: " + closed.error);

@@ -40,7 +40,9 @@ BlockWriteRun write_blocks(const BlockImage& what, const BlockStep& before_frame
             }
             const auto address = static_cast<std::uint8_t>(at);
             if (before_frame) before_frame(what.blocks[k], address);
-            run.refused += write_eeprom(what.blocks[k], address, what.image.subspan(k * kBlockSize + at, kFrameSize));
+            const int refused = write_eeprom(what.blocks[k], address, what.image.subspan(k * kBlockSize + at, kFrameSize));
+            run.refused += refused;
+            run.refused_frames += refused != 0;
             if (bus_fault().unusable()) {
                 run.bus_gone = true;
                 return run;

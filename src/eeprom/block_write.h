@@ -20,6 +20,7 @@ struct BlockImage {
 struct BlockWriteRun {
     std::size_t written = 0;  // bytes written from the image's start: a whole number of frames
     int refused = 0;          // bytes of the write frames the display did not acknowledge
+    int refused_frames = 0;   // write frames the display did not take whole
     bool stopped = false;     // a terminating signal stopped the run before its end
     bool bus_gone = false;    // the bus could not be used any more (an adapter gone): the run stopped
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bus/transport.h"
 #include "shell/screen/bus_wait.h"
 #include "eeprom/eeprom.h"
 #include "eeprom/block_write.h"
@@ -32,6 +33,9 @@ using pc::kLightGrey;
 constexpr int kVerdictX = 61, kVerdictY = 19;
 constexpr int kHintX = 5;  // left of the verdict, below the last row of bytes
 constexpr const char* kWriteProtectedLine = "No frame read back as written: write-protected?";
+constexpr const char* kUnreadLine = "The monitor did not answer the read-back";
+// Where the hint goes: the write did not start, as its intent could not be recorded.
+constexpr const char* kRecordsRefusedLine = "Records cannot be written: nothing sent to the monitor";
 
 constexpr std::uint8_t kWrittenAttr = 0x1F;  // bright white on blue
 constexpr std::uint8_t kColonAttr = 0x13;    // cyan on blue
@@ -91,14 +95,16 @@ int qz4_edid() {
     CellCursor written;
     CellCursor read;
     int mismatches = 0;
+    EdidWriteCheck check;
     {
         // A terminating signal waits for the whole EDID and its read-back; the program then
         // ends saying what the monitor holds.
         const SignalDeferral unit;
-        mismatches = write_and_verify_edid(
+        check = write_and_check_edid(
             sent, back, [&](int i, std::uint8_t byte) { show_written(written, i, byte); },
             [&](int i, std::uint8_t byte) { show_read(read, i, byte); });
-        if (deferred_signal() != 0)
+        mismatches = check.mismatches;
+        if (deferred_signal() != 0 && !check.not_started)
             set_signal_exit_note(mismatches == 0 ? std::string("interrupted: Write EDID: the EDID written and verified")
                                                  : "interrupted: Write EDID: the EDID written, " +
                                                        std::to_string(mismatches) +
@@ -106,13 +112,22 @@ int qz4_edid() {
     }
 
     GotoXY(kVerdictX, kVerdictY);
-    if (mismatches != 0) {
+    if (check.not_started) {
+        GotoXY(kHintX, kVerdictY);
+        set_attr(kErrorAttr);
+        put_text(kRecordsRefusedLine);
+    } else if (mismatches != 0) {
         set_attr(kErrorAttr);
         put_format("Error bytes = %3d", mismatches);
-        if (no_frame_took(sent, back, kEdidSize)) {
-            GotoXY(kHintX, kVerdictY);
+        GotoXY(kHintX, kVerdictY);
+        if (const BusFault fault = bus_fault(); fault.any())
+            put_text(fault.problem.brief_text());
+        else if (check.refused_frames != 0)
+            put_format("The monitor refused %d of %d frames", check.refused_frames, kEdidFrames);
+        else if (!check.read_back)
+            put_text(kUnreadLine);
+        else if (check.write_protected(sent, back))
             put_text(kWriteProtectedLine);
-        }
     } else {
         set_attr(kOkAttr);
         put_text("EDID Write OK !!");

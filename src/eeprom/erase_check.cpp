@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "bus/memory_frame.h"
+#include "bus/transport.h"
 #include "eeprom/block_write.h"
 
 std::string EraseCheck::line() const {
-    if (!answered) return " The monitor did not answer !";
+    if (!answered) return bus_result_line(" The monitor did not answer !");
     return " Not erased: " + std::to_string(still_set) + (still_set == 1 ? " byte" : " bytes") + " still set !";
 }
 

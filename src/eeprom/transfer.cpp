@@ -1,6 +1,8 @@
 // The EEPROM transfer loops: memory frames, their waits and the block read.
 #include "eeprom/transfer.h"
 
+#include <algorithm>
+
 #include "journal/journal.h"
 #include "platform/os/clock.h"
 #include "platform/os/signals.h"
@@ -49,16 +51,47 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
 
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written, const ByteCallback& on_read,
                           const std::string& source) {
+    const EdidWriteCheck check = write_and_check_edid(edid, back, on_written, on_read, source);
+    return check.not_started ? kWriteNotStarted : check.mismatches;
+}
+
+EdidWriteCheck write_and_check_edid(const Edid& edid, Edid& back, const ByteCallback& on_written,
+                                    const ByteCallback& on_read, const std::string& source) {
     const SignalDeferral whole_edid;  // the eight frames are one unit: never half a new EDID
     const journal::WriteTicket ticket = journal::begin_write(
         {journal::WriteKind::EdidWrite, source, "", std::vector<std::uint8_t>(edid.begin(), edid.end()), {kEdidBlock}});
-    int refused = write_eeprom(kEdidBlock, kEdidOffset, edid, on_written);
-    refused += read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
-    int mismatches = 0;
-    for (std::size_t i = 0; i < edid.size(); ++i) mismatches += edid[i] != back[i];
-    const journal::Outcome outcome = mismatches == 0 ? journal::Outcome::Ok
-                                     : refused != 0  ? journal::Outcome::Refused
-                                                     : journal::Outcome::Failed;
-    journal::end_write(ticket, {outcome, mismatches, refused});
-    return mismatches;
+    EdidWriteCheck check;
+    if (ticket.refused) {
+        check.not_started = true;
+        return check;
+    }
+    int refused = 0;
+    for (std::size_t at = 0; at < edid.size(); at += kMemoryWriteChunk) {
+        const int frame_refused = write_eeprom(
+            kEdidBlock, static_cast<std::uint8_t>(kEdidOffset + at), std::span(edid).subspan(at, kMemoryWriteChunk),
+            [&](int i, std::uint8_t b) {
+                if (on_written) on_written(static_cast<int>(at) + i, b);
+            });
+        refused += frame_refused;
+        check.refused_frames += frame_refused != 0;
+    }
+    const int read_refused = read_eeprom(kEdidBlock, kEdidOffset, back, on_read);
+    check.read_back = read_refused == 0;
+    refused += read_refused;
+    for (std::size_t i = 0; i < edid.size(); ++i) check.mismatches += edid[i] != back[i];
+    const journal::Outcome outcome = check.mismatches == 0 ? journal::Outcome::Ok
+                                     : refused != 0        ? journal::Outcome::Refused
+                                                           : journal::Outcome::Failed;
+    journal::end_write(ticket, {outcome, check.mismatches, refused});
+    return check;
+}
+
+bool EdidWriteCheck::write_protected(const Edid& edid, const Edid& back) const {
+    if (mismatches == 0 || refused_frames != 0 || !read_back) return false;
+    for (std::size_t at = 0; at < edid.size(); at += kMemoryWriteChunk)
+        if (std::equal(edid.begin() + static_cast<std::ptrdiff_t>(at),
+                       edid.begin() + static_cast<std::ptrdiff_t>(at + kMemoryWriteChunk),
+                       back.begin() + static_cast<std::ptrdiff_t>(at)))
+            return false;
+    return true;
 }

@@ -38,6 +38,23 @@ int write_eeprom(std::uint8_t block, std::uint8_t address, std::span<const std::
 // A terminating signal waits for the whole write and the read-back. Returns the number of
 // bytes that read back different. The write is recorded, its intent before the first frame;
 // source names where the bytes came from (a file; "" for the current model on the screen).
+// kWriteNotStarted when the intent could be recorded nowhere: then nothing is sent
+// (journal::last_refusal() says why).
+inline constexpr int kWriteNotStarted = -1;
 using Edid = std::array<std::uint8_t, kEdidSize>;
 int write_and_verify_edid(const Edid& edid, Edid& back, const ByteCallback& on_written = {},
                           const ByteCallback& on_read = {}, const std::string& source = "");
+
+// The same write with what the display made of its frames, for a diagnosis: a refused frame
+// or an unanswered read-back is said as such, never taken for a write-protected EEPROM.
+struct EdidWriteCheck {
+    int mismatches = 0;      // bytes that read back different
+    int refused_frames = 0;  // write frames the display did not take whole
+    bool read_back = true;   // the display answered the read-back
+    bool not_started = false;  // the intent could be recorded nowhere: nothing was sent
+    // Every frame taken, the read-back answered, and still no frame reads back as written.
+    bool write_protected(const Edid& edid, const Edid& back) const;
+};
+EdidWriteCheck write_and_check_edid(const Edid& edid, Edid& back, const ByteCallback& on_written = {},
+                                    const ByteCallback& on_read = {}, const std::string& source = "");
+inline constexpr int kEdidFrames = kEdidSize / kMemoryWriteChunk;

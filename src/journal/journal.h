@@ -82,15 +82,23 @@ struct ModelSelect {
     std::string work_name;
 };
 
-// Whether the records reach their database; offline, how many items wait to be sent.
+// Whether the records reach their database; offline, how many items wait to be sent; and
+// the first record of something done that could be kept nowhere ("" while none was lost).
 struct RecordsState {
     bool offline = false;
     std::int64_t waiting = 0;
+    std::string lost;
 };
 
+// What a write that its intent could not be recorded for says, and does: nothing.
+inline constexpr const char* kRecordsRefusedLine = "records cannot be written: nothing sent to the monitor";
+
 // An intent written, to be closed with its result; an empty id when nothing was recorded.
+// refused: the intent could be stored nowhere, so the write must not start (why says why).
 struct WriteTicket {
     std::string id;
+    bool refused = false;
+    std::string why;
 };
 
 class Recorder {
@@ -107,6 +115,9 @@ public:
     // The unit the next events are done to (a scanned code); nothing: none named.
     virtual void set_unit(std::optional<std::string> unit) = 0;
     virtual RecordsState state() = 0;
+    // A line the program could not say on stderr (it was gone): what a run cut short by a
+    // signal left the monitor holding.
+    virtual void note(const std::string& text) { (void)text; }
 };
 
 // Installs the recorder every call below goes to. Installing over another one is refused
@@ -118,6 +129,10 @@ bool recording();
 void record_adjustment(const Adjustment& record);
 void record_service(const ServiceCommand& record);
 WriteTicket begin_write(const WriteIntent& intent);
+// Why the last refused intent could not be recorded ("" when none was refused).
+const std::string& last_refusal();
+// The line a refused write says: kRecordsRefusedLine and the reason.
+std::string refused_line(const WriteTicket& ticket);
 void end_write(const WriteTicket& ticket, const WriteResult& result);
 void record_backup(const Backup& record);
 void record_vcp_set(const VcpSet& record);
@@ -125,5 +140,6 @@ void record_model_save(const ModelSave& record);
 void record_model_select(const ModelSelect& record);
 void set_unit(std::optional<std::string> unit);
 RecordsState records_state();
+void record_note(const std::string& text);
 
 }  // namespace journal

@@ -13,6 +13,7 @@ constexpr std::size_t kMaxSerialText = 13;  // one EDID text descriptor
 constexpr char kFirstPrintable = 0x20, kLastPrintable = 0x7E;
 constexpr int kFirstYear = 1990, kLastYear = 2245;  // what the EDID's year byte can hold
 constexpr int kLastWeek = 53;
+constexpr int kLastEdidWeek = 54;  // what the EDID's week byte may say beside week 0, "that year"
 constexpr int kDaysPerWeek = 7;
 constexpr int kThursday = 4;  // tm_wday of a Thursday
 
@@ -99,14 +100,24 @@ std::optional<SerialNumber> parse_serial_number(std::string_view text, std::stri
     return std::nullopt;
 }
 
-std::optional<Week> parse_week(std::string_view text, std::string& why) {
-    std::string_view a, b;
+std::optional<Week> parse_week(std::string_view text, std::string& why, bool edid_range) {
     Week w;
-    if (split_range(text, a, b) && a.size() == 4 && b.size() == 2 && whole_number(a, w.year) &&
-        whole_number(b, w.week) && w.year >= kFirstYear && w.year <= kLastYear && w.week >= 1 &&
-        w.week <= kLastWeek)
+    const bool iso = text.size() == 8 && text[4] == '-' && (text[5] == 'W' || text[5] == 'w') &&
+                     whole_number(text.substr(0, 4), w.year) && whole_number(text.substr(6, 2), w.week);
+    const int last = edid_range ? kLastEdidWeek : weeks_in_year(w.year);
+    if (iso && w.year >= kFirstYear && w.year <= kLastYear && w.week >= (edid_range ? 0 : 1) && w.week <= last)
         return w;
-    why = "--made wants YYYY-WW, a year 1990-2245 and a week 01-53";
+    std::string_view a, b;
+    int year = 0, week = 0;
+    if (!iso && split_range(text, a, b) && whole_number(a, year) && whole_number(b, week)) {
+        char hint[32];
+        std::snprintf(hint, sizeof hint, "%04d-W%02d", year, week);
+        why = "--made " + std::string(text) + " could be read as a month: write the ISO week, " + hint;
+    } else if (iso && !edid_range && w.week > last && w.week <= kLastWeek) {
+        why = "--made " + std::string(text) + ": " + std::to_string(w.year) + " has 52 ISO weeks";
+    } else {
+        why = "--made wants YYYY-Www, an ISO week (2026-W03): a year 1990-2245 and a week 01-53";
+    }
     return std::nullopt;
 }
 
@@ -136,8 +147,18 @@ Week iso_week_of(std::time_t when) {
 
 std::string week_text(const Week& week) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d", week.year, week.week);
+    std::snprintf(text, sizeof text, "%04d-W%02d", week.year, week.week);
     return text;
+}
+
+int weeks_in_year(int year) {
+    // 28 December always lies in the year's last week.
+    std::tm day{};
+    day.tm_year = year - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 28;
+    day.tm_hour = 12;
+    return iso_week_of(timegm(&day)).week;
 }
 
 }  // namespace line

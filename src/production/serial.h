@@ -48,11 +48,14 @@ UnitSerial serial_of(std::string_view code, const SerialRule& rule);
 // The option texts; each returns nothing for a text that is not one, with the reason.
 std::optional<Slice> parse_slice(std::string_view text, std::string& why);
 std::optional<SerialNumber> parse_serial_number(std::string_view text, std::string& why);
-std::optional<Week> parse_week(std::string_view text, std::string& why);
+// An ISO 8601 week, "2026-W03"; the bare "2026-03" is refused with a hint, as anyone reads it
+// as March. edid_range takes what an EDID may hold instead: weeks 00 ("that year") to 54.
+std::optional<Week> parse_week(std::string_view text, std::string& why, bool edid_range = false);
 std::optional<SerialBlock> parse_serial_block(std::string_view text, std::string& why);
 
 // The ISO 8601 week of a day (a week belongs to the year of its Thursday).
 Week iso_week_of(std::time_t when);
-std::string week_text(const Week& week);  // "2026-07"
+std::string week_text(const Week& week);  // "2026-W07"
+int weeks_in_year(int year);              // 52 or 53
 
 }  // namespace line

@@ -31,6 +31,10 @@ std::optional<StationSetup> make_setup(const SetupTexts& texts, std::time_t toda
             return std::nullopt;
         }
     }
+    if (!texts.code_pattern.empty()) {
+        setup.code_pattern = CodePattern::compile(texts.code_pattern, why);
+        if (!setup.code_pattern) return std::nullopt;
+    }
     std::optional<ModelEdid> model = load_model(texts.model_file, why);
     if (!model) return std::nullopt;
     setup.model = std::move(*model);

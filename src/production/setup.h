@@ -15,6 +15,7 @@ struct SetupTexts {
     std::string serial_number;    // empty: digits
     std::string made;             // empty: the ISO week of today
     std::string offline_serials;  // empty: none
+    std::string code_pattern;     // empty: any code (whose serial has no inner space)
 };
 
 // Nothing, with the reason, when an option or the model file cannot be used.

@@ -18,6 +18,7 @@
 #include "edid/decode.h"
 #include "edid/setters.h"
 #include "eeprom/transfer.h"
+#include "journal/journal.h"
 #include "model/sfd.h"
 #include "platform/os/clock.h"
 #include "platform/os/number_text.h"
@@ -87,8 +88,36 @@ void inspect_unit(UnitResult& r) {
     r.inspection = inspect(r.written, got);
 }
 
-void step(const UnitHooks& hooks, std::string_view what) {
-    if (hooks.on_step) hooks.on_step(what);
+// A step of a unit: the face is told, and the run shows the records it still lives.
+struct Steps {
+    const UnitHooks& hooks;
+    records::Store& store;
+    std::uint64_t last_sign_us = now_us();  // the claim, or the last heartbeat written
+    bool stale = false;
+    void operator()(std::string_view what) {
+        // Silent for half the time after which another run may take the claim up: too late
+        // to write the monitor under it, whatever a heartbeat now says.
+        constexpr std::uint64_t kStaleUs = static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000 / 2;
+        stale = stale || now_us() - last_sign_us > kStaleUs;
+        if (store.beat()) last_sign_us = now_us();
+        if (hooks.on_step) hooks.on_step(what);
+    }
+    bool claim_gone_stale() const { return stale; }
+};
+
+// What the code gives: refused before anything is done when it is not a code of this line.
+UnitSerial checked_serial(const StationSetup& setup, std::string_view code) {
+    if (setup.code_pattern && !setup.code_pattern->whole_match(code)) {
+        UnitSerial bad;
+        bad.error = "code '" + std::string(code) + "' does not match --code-pattern " + setup.code_pattern->text();
+        return bad;
+    }
+    UnitSerial serial = serial_of(code, setup.rule);
+    if (serial.ok() && !setup.code_pattern && serial.text.find(' ') != std::string::npos) {
+        serial.error = "serial '" + serial.text + "' has a space inside: a misread, scan again";
+        serial.number.reset();
+    }
+    return serial;
 }
 
 UnitResult refused(UnitResult& r, Verdict verdict, const std::string& reason) {
@@ -152,6 +181,13 @@ std::optional<edid::Block> serialised_edid(const StationSetup& setup, const Unit
     return block;
 }
 
+std::string product_key(const edid::Block& block) {
+    const edid::Decoded d = edid::decode(block);
+    char key[16];
+    std::snprintf(key, sizeof key, ":%04X", d.product);
+    return d.vendor.letters + key;
+}
+
 UnitResult run_unit(records::Store& store, const StationSetup& setup, std::string_view code, bool rework,
                     const UnitHooks& hooks) {
     UnitResult r;
@@ -159,7 +195,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     r.made = week_text(setup.made);
     std::uint64_t clock = now_us();
 
-    r.serial = serial_of(code, setup.rule);
+    r.serial = checked_serial(setup, code);
     if (!r.serial.ok()) return refused(r, Verdict::BadCode, r.serial.error);
     std::string why;
     const std::optional<edid::Block> block = serialised_edid(setup, r.serial, why);
@@ -168,24 +204,24 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     if (!bus_silence_reason().empty())
         return refused(r, Verdict::BusUnusable, "the bus cannot be used: " + bus_silence_reason());
 
-    step(hooks, "reserving the serial");
+    Steps step{hooks, store};
+    step("reserving the serial");
     records::ReserveRequest request;
     request.serial = r.serial.text;
     request.unit = r.code;
     request.model = setup.model.name;
+    request.product = product_key(setup.model.block);
+    request.serial_number = r.serial.number;
     request.rework = rework;
     request.offline_block = setup.offline_serials && r.serial.number && setup.offline_serials->holds(*r.serial.number);
-    records::Reservation claim = store.reserve_serial(request);
-    // The station's own unit that never finished (a cut power, a killed run) is taken up again.
-    if (claim.outcome == records::Reservation::Outcome::Taken && !claim.held_result &&
-        claim.held_by_station == setup.station && !rework) {
-        request.rework = true;
-        claim = store.reserve_serial(request);
-    }
+    const records::Reservation claim = store.reserve_serial(request);
+    step.last_sign_us = now_us();
     r.times.reserve = lap(clock);
     switch (claim.outcome) {
         case records::Reservation::Outcome::Reserved: break;
-        case records::Reservation::Outcome::Taken: return refused(r, Verdict::Taken, claim.reason);
+        case records::Reservation::Outcome::Taken:
+            r.reworkable = claim.reworkable;
+            return refused(r, Verdict::Taken, claim.reason);
         case records::Reservation::Outcome::Offline: {
             std::string reason = claim.reason;
             if (setup.offline_serials && r.serial.number)
@@ -195,7 +231,8 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
             return refused(r, Verdict::RecordsError, reason);
         }
         case records::Reservation::Outcome::Error:
-            return refused(r, Verdict::RecordsError, "records: " + claim.reason);
+            return refused(r, Verdict::RecordsError,
+                           std::string(journal::kRecordsRefusedLine) + " (" + claim.reason + ")");
     }
     r.rework = claim.rework || request.rework;
     r.offline = request.offline_block && !store.state().online;
@@ -209,25 +246,30 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
     const records::EventWritten intent = store.begin_event(event);
     if (!intent.ok()) {
         (void)store.finish_serial(r.serial.text, claim.claim, records::ClaimResult::Failed, "records");
-        return refused(r, Verdict::RecordsError, "records: " + intent.error);
+        return refused(r, Verdict::RecordsError,
+                       std::string(journal::kRecordsRefusedLine) + " (" + intent.error + ")");
     }
     r.event_id = intent.id;
 
-    step(hooks, "waiting for the display");
+    step("waiting for the display");
     const bool answered = wait_for_display();
     r.times.presence = lap(clock);
     if (!answered) {
         r.verdict = Verdict::NoDisplay;
         r.reason = "the display did not answer within " + std::to_string(kPresenceBoundMs / 1000) + " s";
+    } else if (step("writing the EDID"); step.claim_gone_stale()) {
+        // The run was held up (stopped, starved) so long that its claim may be taken up.
+        r.verdict = Verdict::RecordsError;
+        r.reason = "the run was held up too long to keep its claim of serial " + r.serial.text;
     } else {
-        step(hooks, "writing the EDID");
+        r.touched = true;
         Edid meant{};
         std::copy(r.written.begin(), r.written.end(), meant.begin());
         Edid back{};
         r.verify_errors = write_and_verify_edid(meant, back);
         r.times.write = lap(clock);
 
-        step(hooks, "inspecting");
+        step("inspecting");
         inspect_unit(r);
         r.times.inspect = lap(clock);
         if (r.verify_errors != 0) {
@@ -247,7 +289,7 @@ UnitResult run_unit(records::Store& store, const StationSetup& setup, std::strin
         }
     }
 
-    step(hooks, "recording");
+    step("recording");
     const bool pass = r.passed();
     const records::Result result = pass                               ? records::Result::Ok
                                    : r.verdict == Verdict::NoDisplay ? records::Result::Refused

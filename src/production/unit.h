@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "edid/block.h"
+#include "production/code_pattern.h"
 #include "production/serial.h"
 #include "records/store.h"
 
@@ -31,6 +32,9 @@ struct StationSetup {
     SerialRule rule;
     Week made;
     std::optional<SerialBlock> offline_serials;
+    // The codes this line takes. Without one, a serial text with a space inside is refused (a
+    // misread); with one, the pattern says what a good code is.
+    std::optional<CodePattern> code_pattern;
 };
 
 enum class Verdict {
@@ -60,7 +64,7 @@ struct UnitResult {
     std::string reason;        // one line: why it did not pass
     std::string code;
     UnitSerial serial;
-    std::string made;          // YYYY-WW
+    std::string made;          // YYYY-Www
     bool rework = false;
     bool offline = false;      // the serial came from the station's offline block
     int verify_errors = 0;
@@ -70,7 +74,11 @@ struct UnitResult {
     StepTimes times;
     std::string event_id;
     edid::Block written{};     // what was meant for the monitor
+    bool touched = false;      // the write to the monitor began
+    bool reworkable = false;   // Taken: a confirmed rework may take the serial
     bool passed() const { return verdict == Verdict::Pass; }
+    // Refused before the monitor was touched: the unit is as it came, neither passed nor failed.
+    bool untouched_refusal() const { return !passed() && !touched && verdict != Verdict::NoDisplay; }
 };
 
 // How the inspection read the EDID back, as the unit's event records it.
@@ -89,8 +97,12 @@ struct UnitHooks {
 // when a field does not fit or a check finds an error.
 std::optional<edid::Block> serialised_edid(const StationSetup& setup, const UnitSerial& serial, std::string& why);
 
+// The EDID's vendor and product code, as the records key serial numbers by: "ABC:1234".
+std::string product_key(const edid::Block& block);
+
 // Runs one unit. rework: the operator has confirmed that a unit whose serial passed before is
-// being reworked. A station's own interrupted unit (its claim with no result) is a rework too.
+// being reworked. A station's own interrupted unit (its claim with no result, its run over) is
+// a rework too; a claim whose run lives is never taken.
 UnitResult run_unit(records::Store& store, const StationSetup& setup, std::string_view code, bool rework,
                     const UnitHooks& hooks = {});
 

@@ -19,6 +19,7 @@ nlohmann::ordered_json unit_json(const UnitResult& r) {
     Json j;
     j["result"] = r.passed() ? "pass" : "fail";
     j["verdict"] = verdict_text(r.verdict);
+    j["untouched"] = r.untouched_refusal();
     j["reason"] = text_or_null(r.reason);
     j["code"] = r.code;
     j["serial"] = r.serial.number ? Json(*r.serial.number) : Json();
@@ -46,7 +47,10 @@ std::string verdict_detail(const UnitResult& r) {
 }
 
 std::string verdict_line(const UnitResult& r) {
-    return (r.passed() ? "PASS " : "FAIL ") + r.code + (r.passed() ? " " : ": ") + verdict_detail(r);
+    if (r.passed()) return "PASS " + r.code + " " + verdict_detail(r);
+    // A refusal before the monitor was touched is no verdict on the unit: it is as it came.
+    if (r.untouched_refusal()) return "NOT TESTED " + r.code + ": " + verdict_detail(r) + " (unit untouched)";
+    return "FAIL " + r.code + ": " + verdict_detail(r);
 }
 
 }  // namespace line

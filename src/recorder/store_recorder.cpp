@@ -120,11 +120,8 @@ journal::WriteTicket StoreRecorder::begin_write(const journal::WriteIntent& inte
     else if (intent.kind == journal::WriteKind::EdidWrite && names_model_file(intent.source))
         e.model = intent.source;
     const records::EventWritten written = store_.begin_event(e);
-    if (!written.ok()) {
-        if (problem_.empty()) problem_ = written.error;
-        return {};
-    }
-    return {written.id};
+    if (!written.ok()) return {"", true, written.error};
+    return {written.id, false, ""};
 }
 
 void StoreRecorder::end_write(const journal::WriteTicket& ticket, const journal::WriteResult& result) {
@@ -160,7 +157,11 @@ void StoreRecorder::model_select(const journal::ModelSelect& record) {
 
 void StoreRecorder::set_unit(std::optional<std::string> unit) { unit_ = std::move(unit); }
 
+void StoreRecorder::note(const std::string& text) {
+    append(event(records::kActionNote, {{"text", text}}), records::Result::Failed);
+}
+
 journal::RecordsState StoreRecorder::state() {
     const records::StoreState s = store_.state();
-    return {s.remote && !s.online, s.waiting};
+    return {s.remote && !s.online, s.waiting, problem_};
 }

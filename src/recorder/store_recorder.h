@@ -22,9 +22,11 @@ public:
     void model_save(const journal::ModelSave& record) override;
     void model_select(const journal::ModelSelect& record) override;
     void set_unit(std::optional<std::string> unit) override;
+    void note(const std::string& text) override;
     journal::RecordsState state() override;
 
-    // The first problem a write met, for the run to say once ("" while none).
+    // The first record of something done that could be kept nowhere, for the run to say once
+    // ("" while none). An intent that cannot be stored is not one: its write never starts.
     const std::string& problem() const { return problem_; }
 
 private:

@@ -12,8 +12,9 @@ namespace {
 
 std::vector<Backend> defaults() {
     return {
-        {"postgresql", [](std::string_view t) { return is_postgres_uri(t); }, open_postgres},
-        {"sqlite", [](std::string_view t) { return !t.empty() && !has_uri_scheme(t); }, open_sqlite},
+        {"postgresql", [](std::string_view t) { return is_postgres_target(t); }, open_postgres},
+        {"sqlite", [](std::string_view t) { return !t.empty() && !has_uri_scheme(t) && !is_postgres_target(t); },
+         open_sqlite},
     };
 }
 
@@ -45,13 +46,13 @@ std::string backend_for(std::string_view target) {
     return b ? b->name : "";
 }
 
-DatabaseOpened open_backend(const std::string& target) {
+DatabaseOpened open_backend(const std::string& target, std::chrono::milliseconds deadline) {
     const Backend* b = find(target);
     if (b == nullptr) {
         if (target.empty()) return {nullptr, "no records target given"};
         return {nullptr, redact_target(target) + ": no records backend takes this target"};
     }
-    return b->open(target);
+    return b->open(target, deadline);
 }
 
 }  // namespace records

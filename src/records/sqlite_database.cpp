@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 namespace records {
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 10000;
 
 struct CloseDb {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -72,6 +72,8 @@ public:
     bool reconnect() override { return true; }
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
     const char* schema_lock() const override { return ""; }
+    const char* claims_lock() const override { return ""; }
+    Dialect dialect() const override { return Dialect::Sqlite; }
 
 private:
     // Statements are prepared once and kept: the store runs the same few again and again.
@@ -128,23 +130,58 @@ std::string unusable(const std::string& path) {
     return "";
 }
 
+// A new file's first change to WAL takes the file for itself, and SQLite answers "busy" at
+// once to a second process doing the same (its busy wait does not cover it): several runs
+// started together on one PC try again, a few milliseconds apart, within the busy timeout.
+SqlResult retried(Database& db, const char* sql, std::chrono::milliseconds deadline) {
+    constexpr int kRetryMs = 5;
+    SqlResult r = db.exec(sql, {});
+    for (int waited = 0; !r.ok && r.error == "database is locked" && waited < deadline.count(); waited += kRetryMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        r = db.exec(sql, {});
+    }
+    return r;
+}
+
+// Whether the file is another program's: it holds tables, and not the records' version table.
+bool foreign(Database& db, std::chrono::milliseconds deadline, std::string& error) {
+    const SqlResult r = retried(db,
+                                "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END)"
+                                " FROM sqlite_master WHERE type = 'table'",
+                                deadline);
+    if (!r.ok) {
+        error = r.error;
+        return false;
+    }
+    return !r.rows.empty() && r.rows[0][0] != std::optional<std::string>("0") &&
+           r.rows[0][1] == std::optional<std::string>("0");
+}
+
 }  // namespace
 
-DatabaseOpened open_sqlite(const std::string& path) {
+DatabaseOpened open_sqlite(const std::string& path, std::chrono::milliseconds deadline) {
     if (const std::string why = unusable(path); !why.empty()) return {nullptr, path + ": " + why};
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, CloseDb> db(raw);
     if (rc != SQLITE_OK) return {nullptr, path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot be opened")};
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), static_cast<int>(deadline.count()));
     sqlite3_extended_result_codes(db.get(), 0);
     auto database = std::make_unique<SqliteDatabase>(db.release());
-    // The first statement reads the file: one that is not a database fails here.
+    // The first statement reads the file: one that is not a database fails here, before
+    // anything is written to it.
+    std::string error;
+    if (foreign(*database, deadline, error)) return {nullptr, path + ": not an iicadj records file"};
+    if (!error.empty()) return {nullptr, path + ": " + error};
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        const SqlResult r = database->exec(pragma, {});
+        const SqlResult r = retried(*database, pragma, deadline);
         if (!r.ok) return {nullptr, path + ": " + r.error};
     }
-    return {std::move(database), ""};
+    DatabaseOpened opened{std::move(database), ""};
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    opened.identity = ec ? path : absolute.lexically_normal().string();
+    return opened;
 }
 
 }  // namespace records

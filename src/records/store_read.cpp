@@ -1,4 +1,9 @@
-// The store's listings and lookups.
+// The store's listings and lookups. A listing is read in pages, each the next rows after the
+// last one given, so it takes as much memory for a million events as for a thousand.
+#include <functional>
+#include <tuple>
+
+#include "records/pages.h"
 #include "records/stamps.h"
 #include "records/store.h"
 #include "records/text_codec.h"
@@ -17,11 +22,16 @@ std::optional<std::string> maybe_text(const SqlValue& v) {
     if (!v) return std::nullopt;
     return decode_text(*v);
 }
+std::optional<std::string> maybe_time(const SqlValue& v) {
+    if (!v) return std::nullopt;
+    return stored_time(*v);
+}
 
 nlohmann::json parse_details(const SqlValue& v) {
     if (!v) return nlohmann::json::object();
     nlohmann::json j = nlohmann::json::parse(*v, nullptr, false);
     if (j.is_discarded()) return nlohmann::json{{"unreadable", *v}};
+    decode_json_strings(j);
     return j;
 }
 
@@ -30,14 +40,14 @@ EventRow event_of(const SqlRow& r) {
     e.id = text_or(r[0]);
     e.session = text_or(r[1]);
     e.seq = r[2] ? std::stoll(*r[2]) : 0;
-    e.time = text_or(r[3]);
+    e.time = stored_time(r[3].value_or(""));
     e.station = text_or(r[4]);
     e.operator_name = text_or(r[5]);
     e.unit = maybe_text(r[6]);
     e.model = maybe_text(r[7]);
     e.action = text_or(r[8]);
     e.result = result_from_text(text_or(r[11] ? r[11] : r[9])).value_or(Result::Incomplete);
-    e.finished = maybe_text(r[12]);
+    e.finished = maybe_time(r[12]);
     e.details = parse_details(r[10]);
     // The outcome's details join the intent's; where both name a key, the outcome's wins.
     if (r[11] && e.details.is_object()) {
@@ -57,29 +67,44 @@ Read<std::vector<EventRow>> query_events(Database& db, const std::string& where,
     return {std::move(events), ""};
 }
 
+struct Where {
+    std::string text;
+    std::vector<SqlValue> params;
+    void add(const std::string& condition_before_param, SqlValue value) {
+        params.push_back(std::move(value));
+        text += (text.empty() ? " WHERE " : " AND ") + condition_before_param + "$" + std::to_string(params.size());
+    }
+};
+
 }  // namespace
 
-Read<std::vector<EventRow>> Store::list(const Filter& filter) {
-    std::string where;
-    std::vector<SqlValue> params;
-    const auto add = [&](const char* column, std::string value) {
-        params.emplace_back(std::move(value));
-        where += (where.empty() ? " WHERE " : " AND ") + std::string(column) + " $" + std::to_string(params.size());
-    };
-    if (filter.unit) add("e.unit =", encode_text(*filter.unit));
-    if (filter.model) add("e.model =", encode_text(*filter.model));
-    if (filter.station) add("s.station =", encode_text(*filter.station));
-    for (const auto& [text, bound, op] : {std::tuple{&filter.since, Bound::Since, "e.time >="},
-                                          std::tuple{&filter.until, Bound::Until, "e.time <"}}) {
+Status Store::each_event(const Filter& filter, const std::function<bool(const EventRow&)>& visit) {
+    Where where;
+    if (filter.unit) where.add("e.unit = ", encode_text(*filter.unit));
+    if (filter.model) where.add("e.model = ", encode_text(*filter.model));
+    if (filter.station) where.add("s.station = ", encode_text(*filter.station));
+    for (const auto& [text, bound, op] : {std::tuple{&filter.since, Bound::Since, "e.time >= "},
+                                          std::tuple{&filter.until, Bound::Until, "e.time < "}}) {
         if (!*text) continue;
-        const std::optional<std::string> t = time_bound(**text, bound);
-        if (!t) return {std::nullopt, "not a date or time: " + **text + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS])"};
-        add(op, *t);
+        const std::optional<std::string> t = time_bound(**text, bound, filter.zone);
+        if (!t) return {"not a date or time: " + **text + " (" + kTimeForms + ")"};
+        where.add(op, *t);
     }
     std::string error;
     Database* db = reader(error);
-    if (db == nullptr) return {std::nullopt, error};
-    return query_events(*db, where, params, " ORDER BY e.time, e.session, e.seq");
+    if (db == nullptr) return {error};
+    const PagedQuery query{kEventSelect, where.text, where.params, {"e.time", "e.session", "e.seq"}, {3, 1, 2}};
+    return {each_row(*db, query, [&visit](const SqlRow& row) { return visit(event_of(row)); })};
+}
+
+Read<std::vector<EventRow>> Store::list(const Filter& filter) {
+    std::vector<EventRow> events;
+    const Status s = each_event(filter, [&events](const EventRow& e) {
+        events.push_back(e);
+        return true;
+    });
+    if (!s.ok()) return {std::nullopt, s.error};
+    return {std::move(events), ""};
 }
 
 Read<EventRow> Store::find_event(const std::string& id) {
@@ -104,8 +129,9 @@ Read<SessionView> Store::find_session(const std::string& id) {
     if (r.rows.empty()) return {};
     const SqlRow& row = r.rows.front();
     SessionView view;
-    view.session = {text_or(row[0]),   text_or(row[1]),   maybe_text(row[2]), text_or(row[3]), text_or(row[4]),
-                    text_or(row[5]),   text_or(row[6]),   maybe_text(row[7]), maybe_text(row[8])};
+    view.session = {text_or(row[0]),   stored_time(row[1].value_or("")), maybe_time(row[2]), text_or(row[3]),
+                    text_or(row[4]),   text_or(row[5]),                  text_or(row[6]),    maybe_text(row[7]),
+                    maybe_text(row[8])};
     auto events = query_events(*db, " WHERE e.session = $1", {id}, " ORDER BY e.seq");
     if (!events.value) return {std::nullopt, events.error};
     view.events = std::move(*events.value);

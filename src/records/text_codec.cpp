@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 namespace records {
 
 namespace {
@@ -71,6 +73,31 @@ std::string decode_text(std::string_view stored) {
         out += static_cast<char>((hi << 4) | lo);
     }
     return out;
+}
+
+namespace {
+
+template <typename Change>
+void each_string(nlohmann::json& j, const Change& change) {
+    if (j.is_string()) {
+        change(j.get_ref<std::string&>());
+    } else if (j.is_structured()) {
+        for (auto& item : j) each_string(item, change);
+    }
+}
+
+}  // namespace
+
+void encode_json_strings(nlohmann::json& details) {
+    each_string(details, [](std::string& s) {
+        if (s.find('\0') != std::string::npos || (!s.empty() && s.front() == kMarker)) s = encode_text(s);
+    });
+}
+
+void decode_json_strings(nlohmann::json& details) {
+    each_string(details, [](std::string& s) {
+        if (!s.empty() && s.front() == kMarker) s = decode_text(s);
+    });
 }
 
 }  // namespace records

@@ -7,10 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace records {
 
 bool valid_utf8(std::string_view text);
 std::string encode_text(std::string_view text);
 std::string decode_text(std::string_view stored);
+
+// The strings inside an event's details the same way: jsonb takes no \u0000, so a string that
+// holds a NUL (or starts with the marker) is stored coded; every other string as it is.
+void encode_json_strings(nlohmann::json& details);
+void decode_json_strings(nlohmann::json& details);
 
 }  // namespace records

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "bus/frames.h"
+#include "bus/transport.h"
 #include "bus/waits.h"
 #include "bus/memory_frame.h"
 #include "eeprom/erase_check.h"
+#include "platform/os/clock.h"
 #include "platform/os/signals.h"
 #include "journal/journal.h"
 #include "shell/screen/bus_wait.h"
@@ -99,8 +101,11 @@ constexpr ConfirmedCommand kEepromClear{
     0xE4, Sending::UntilAcknowledged, true, {ProtocolWait::ServiceSettle, {24, 19, " All data in EEPROM are erased !!!!"}, ProtocolWait::ServiceSettle},
     "ALL CLEAR", Effect::ErasesEeprom, Recorded::EepromClear};
 
-// Shown in place of the result line when the monitor did not take the frame.
-constexpr const char* kNoAnswer = " The monitor did not answer !";
+// Shown in place of the result line when the monitor did not take the frame: it answered
+// the presence check just before, so a byte of the frame was refused, unless the bus itself
+// failed, which is named instead.
+constexpr const char* kRefused = " The monitor refused the command !";
+constexpr const char* kRecordsRefused = " Records not writable: nothing sent !";
 // A line that says the command did not happen stays this long, whatever the result's wait.
 constexpr unsigned kRefusalShowMs = 1000;
 
@@ -119,12 +124,22 @@ Sent send_frame(const ConfirmedCommand& cmd) {
     return Sent::Acknowledged;
 }
 
+// An EEPROM that erases more slowly than the clear's wait is read again for this long before
+// it counts as not erased.
+constexpr std::uint64_t kEraseGraceUs = 1'000'000;
+
 // What the EEPROM holds after a clear, read back: the command's own line when every byte is
 // 0xFF, else how many are not.
 EraseCheck check_erased() {
     static const std::array<std::uint8_t, kEepromBlocks> all{eeprom_block(0), eeprom_block(1), eeprom_block(2),
                                                              eeprom_block(3)};
-    return read_back_erased(all);
+    const std::uint64_t until = now_us() + kEraseGraceUs;
+    EraseCheck check = read_back_erased(all);
+    while (check.answered && !check.erased() && deferred_signal() == 0 && now_us() < until) {
+        protocol_wait(ProtocolWait::ServiceSettle);
+        check = read_back_erased(all);
+    }
+    return check;
 }
 
 // Returns false when the read-back of a clear found bytes still set.
@@ -135,7 +150,10 @@ bool show_after(const ConfirmedCommand& cmd, Sent sent) {
     std::string shown;
     bool took = true;
     // A refused frame changed nothing in the monitor: say so, never the success text.
-    if (sent == Sent::Refused) line.text = kNoAnswer;
+    if (sent == Sent::Refused) {
+        shown = bus_result_line(kRefused);
+        line.text = shown.c_str();
+    }
     if (sent == Sent::Acknowledged && cmd.effect == Effect::ErasesEeprom) {
         const EraseCheck check = check_erased();
         if (deferred_signal() != 0) set_signal_exit_note("interrupted: EEPROM ALL CLEAR: " + check.note());
@@ -154,7 +172,16 @@ bool show_after(const ConfirmedCommand& cmd, Sent sent) {
 // A command without a result line says a refusal all the same.
 void show_refusal(const ConfirmedCommand& cmd) {
     PlacedText line = cmd.after.result;
-    line.text = kNoAnswer;
+    const std::string shown = bus_result_line(kRefused);
+    line.text = shown.c_str();
+    write_at(line, service_colours::kResultAttr);
+    delay_ms(kRefusalShowMs);
+}
+
+// A clear whose intent could not be recorded is not sent.
+void show_records_refused(const ConfirmedCommand& cmd) {
+    PlacedText line = cmd.after.result;
+    line.text = kRecordsRefused;
     write_at(line, service_colours::kResultAttr);
     delay_ms(kRefusalShowMs);
 }
@@ -172,6 +199,10 @@ void run_confirmed(const ConfirmedCommand& cmd) {
             const bool clears = cmd.recorded == Recorded::EepromClear;
             const journal::WriteTicket ticket =
                 clears ? journal::begin_write({journal::WriteKind::EepromClear, cmd.name, "", {}, {}}) : journal::WriteTicket{};
+            if (ticket.refused) {
+                show_records_refused(cmd);
+                break;
+            }
             const Sent sent = send_frame(cmd);
             bool took = sent == Sent::Acknowledged;
             if (sent != Sent::GaveUp && cmd.has_after) took = show_after(cmd, sent) && took;

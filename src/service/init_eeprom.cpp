@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/transport.h"
 #include "bus/waits.h"
 #include "shell/screen/bus_wait.h"
 #include "bus/memory_frame.h"
@@ -30,10 +31,11 @@ constexpr PlacedText kResultAt{24, 19, nullptr};
 constexpr std::uint8_t kResultAttr = 0x1E;  // yellow on blue, as the other service results
 constexpr unsigned kDoneShowMs = 500;
 constexpr unsigned kNotDoneShowMs = 1000;
+constexpr const char* kRecordsRefusedResult =  " Records not writable: nothing sent !";
 
 // The result line from the read-back of what was written.
 std::string result_line(int first, int count, int refused, bool answered, int still_set) {
-    if (!answered) return " The monitor did not answer !";
+    if (!answered) return bus_result_line(" The monitor did not answer !");
     const std::string set = std::to_string(still_set) + (still_set == 1 ? " byte" : " bytes");
     if (still_set != 0) return refused != 0 ? " The monitor refused: " + set + " set !" : " Not erased: " + set + " still set !";
     if (count == kEepromBlocks) return " EEPROM is initialized !";
@@ -52,6 +54,13 @@ void init_blocks(int first, int count) {
     // Recorded as an intent before the first frame: a cut can leave the EEPROM half erased.
     journal::WriteIntent intent{journal::WriteKind::EepromInit, "Init EEPROM", "", {}, {blocks.begin(), blocks.end()}};
     const journal::WriteTicket ticket = journal::begin_write(intent);
+    if (ticket.refused) {
+        PlacedText line = kResultAt;
+        line.text = kRecordsRefusedResult;
+        write_at(line, kResultAttr);
+        delay_ms(kNotDoneShowMs);
+        return;
+    }
     const BlockWriteRun run = write_blocks(what);
     std::vector<std::uint8_t> back;
     const bool answered = read_blocks_back(blocks, run.written, back) < 0;

@@ -1,8 +1,10 @@
 // The help line: row 23 inside the help box, labels in yellow and keys in light green on cyan.
 #include "shell/help.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "journal/journal.h"
 
@@ -69,29 +71,48 @@ void write_texts(const HelpTexts& texts) {
     }
 }
 
-// While the records cannot reach their server, the help box's bottom edge says so once, and
-// how many items wait; after the server answers again a new outage is told again.
+// While the records cannot reach their server, the help box's bottom edge says so, with how
+// many items wait, counted again at every help line: it comes back after anything that drew
+// the box again (a dialog, a screen), and goes when the server answers.
 constexpr int kNoticeRow = main_frame::kHelpBottom;
 constexpr int kNoticeLeft = main_frame::kHelpStripLeft + 1;
+constexpr int kNoticeRight = main_frame::kHelpStripRight - 1;
 constexpr std::uint8_t kNoticeAttr = pc::attr(pc::kYellow, pc::kBlue);
-bool g_offline_told = false;
+std::size_t g_notice_cells = 0;  // cells of the edge the last notice covers
+// A record of something done that could be kept nowhere is told in red, at every help line.
+constexpr std::uint8_t kLostAttr = pc::attr(pc::kWhite, pc::kRed);
+
+// The box's own edge over the cells from `from` on that the last notice covered.
+void mend_edge(std::size_t from) {
+    const std::vector<Cell> edge = copy_out(kNoticeRight + 2, kNoticeRow + 1, kNoticeRight + 2, kNoticeRow + 1);
+    for (std::size_t i = from; i < g_notice_cells && !edge.empty(); ++i)
+        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, edge[0].ch, edge[0].attr);
+}
 
 void tell_records_offline() {
     const journal::RecordsState state = journal::records_state();
-    if (!state.offline) {
-        g_offline_told = false;
+    std::string text;
+    std::uint8_t attr = kNoticeAttr;
+    if (!state.lost.empty()) {
+        text = " Records: a record was lost: " + state.lost + " ";
+        attr = kLostAttr;
+    } else if (state.offline) {
+        text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
+    } else {
+        mend_edge(0);
+        g_notice_cells = 0;
         return;
     }
-    if (g_offline_told) return;
-    g_offline_told = true;
-    const std::string text = " Records offline: " + std::to_string(state.waiting) + " waiting ";
-    for (std::size_t i = 0; i < text.size() && kNoticeLeft + static_cast<int>(i) < main_frame::kHelpStripRight; ++i)
-        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), kNoticeAttr);
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kNoticeRight - kNoticeLeft + 1));
+    for (std::size_t i = 0; i < n; ++i)
+        put_cell(kNoticeLeft + static_cast<int>(i), kNoticeRow, static_cast<std::uint8_t>(text[i]), attr);
+    mend_edge(n);  // a shorter notice than the last
+    g_notice_cells = n;
 }
 
 }  // namespace
 
-void reset_records_notice() { g_offline_told = false; }
+void reset_records_notice() { g_notice_cells = 0; }
 
 void gethelp(std::int16_t helpno) {
     // Cyan spaces over the strip; the cells keep the foreground that was current.

@@ -45,6 +45,13 @@ const char* parse_stretch(std::string_view arg, SimFaults& f) {
     return "";
 }
 
+const char* parse_slow_clear(std::string_view arg, SimFaults& f) {
+    long n = 0;
+    if (!parse_number(arg, 0, kMaxCount, n)) return "slow-clear=N wants a count of reads";
+    f.clear_after_reads = static_cast<int>(n);
+    return "";
+}
+
 const char* parse_nack(std::string_view arg, SimFaults& f) {
     std::string_view m, k;
     split_pair(arg, m, k);
@@ -65,7 +72,7 @@ const char* parse_corrupt(std::string_view arg, SimFaults& f) {
     return "";
 }
 
-const std::array<FaultEntry, 9> kFaults{{
+const std::array<FaultEntry, 10> kFaults{{
     {"absent", nullptr, "no monitor on the bus",
      [](std::string_view, SimFaults& f) -> const char* { f.absent = true; return ""; }},
     {"busy", "N", "address refused the first N times (presence checks)", parse_busy},
@@ -78,6 +85,7 @@ const std::array<FaultEntry, 9> kFaults{{
     {"eeprom-ro", nullptr, "EEPROM ignores writes",
      [](std::string_view, SimFaults& f) -> const char* { f.eeprom_read_only = true; return ""; }},
     {"corrupt", "I[:X]", "byte I (0-127) of every read XORed with hex X (default FF)", parse_corrupt},
+    {"slow-clear", "N", "EEPROM clear seen only after N more read requests", parse_slow_clear},
     {"ddc-stale", nullptr,
      "the EDID at 0x50 stays as it was at the start; a run\n"
      "without the fault is the monitor switched off and on",

@@ -21,6 +21,8 @@
 //                   are acknowledged and accepted, and change nothing)
 //   corrupt=I[:X]   byte I (0-127) of every block read comes back XORed with X, a byte in
 //                   hexadecimal with or without 0x (default FF)
+//   slow-clear=N    the EEPROM clear takes effect only after N memory-read requests have
+//                   been answered from the old contents (an EEPROM that erases slowly)
 //   ddc-stale       the DDC port at 0x50 keeps serving the EDID the monitor had when it
 //                   was switched on (the start of the run) until it is switched off and on:
 //                   a run without the fault
@@ -52,6 +54,7 @@ struct SimFaults {
     bool sda_stuck_low = false;
     bool eeprom_read_only = false;
     std::vector<CorruptFault> corrupt{};
+    int clear_after_reads = 0;
     bool ddc_stale = false;
     bool ddc_absent = false;
 };

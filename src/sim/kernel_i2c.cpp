@@ -1,5 +1,6 @@
 #include "sim/kernel_i2c.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -171,6 +172,19 @@ int SimI2cKernel::transfer(SimAdapter& a, std::span<i2c_msg> messages) {
         return EINTR;
     }
     if (a.times_out) return ETIMEDOUT;
+    // Some display cores' adapters complete an address-only message without looking for an
+    // acknowledge.
+    if (messages.size() == 1 && messages[0].len == 0 && (messages[0].flags & I2C_M_RD) == 0 &&
+        a.zero_length_done_everywhere)
+        return 0;
+    if (std::all_of(messages.begin(), messages.end(), [&](const i2c_msg& m) { return m.addr == a.other_device; })) {
+        for (i2c_msg& m : messages) {
+            if ((m.flags & I2C_M_RD) == 0) continue;
+            if (a.other_read_errno != 0) return a.other_read_errno;
+            std::fill_n(m.buf, m.len, a.other_reads);
+        }
+        return 0;
+    }
     PortRegisters* lines = a.on_port_backend ? port_backend() : a.bus;
     if (lines == nullptr) return ENXIO;  // nothing on the lines acknowledges
     BitMaster master(*lines, a.stretch_limit_reads);

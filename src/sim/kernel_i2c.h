@@ -26,6 +26,10 @@ struct SimAdapter {
     bool plain_i2c = true;             // I2C_FUNC_I2C in the functionality mask
     bool rdwr = true;                  // false: I2C_RDWR fails with EOPNOTSUPP
     bool zero_length = true;           // false: zero-length messages fail with EOPNOTSUPP
+    bool zero_length_done_everywhere = false;  // a zero-length write reports done at every address
+    int other_device = -1;             // another device answers here, its reads all `other_reads`
+    std::uint8_t other_reads = 0x00;
+    int other_read_errno = 0;          // reads there fail with this (EOPNOTSUPP, ...) instead
     bool hangs = false;                // every transfer sleeps until an alarm ends it
     bool times_out = false;            // every transfer ends with ETIMEDOUT, as a driver's own timeout
     int driver_address = -1;           // a kernel driver is bound here: I2C_SLAVE on it gives EBUSY

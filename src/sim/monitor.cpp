@@ -368,6 +368,15 @@ bool SimMonitor::frame_valid(const std::vector<std::uint8_t>& f) const {
     return n == 4;  // Set-VCP: code, value high byte, value low byte
 }
 
+bool SimMonitor::erase_all() {
+    bool changed = false;
+    for (std::uint8_t& cell : eeprom_) {
+        changed = changed || cell != 0xFF;
+        cell = 0xFF;
+    }
+    return changed;
+}
+
 void SimMonitor::act_on(const std::vector<std::uint8_t>& f) {
     const std::uint8_t code = f[4];
     bool changed = false;
@@ -384,14 +393,21 @@ void SimMonitor::act_on(const std::vector<std::uint8_t>& f) {
     } else if (code == sim::kMemoryRead) {
         read_block_ = sim::block_index(f[5]);
         read_offset_ = f[6];
+        // A slow erase shows once enough reads of the old contents have been answered.
+        if (clear_pending_ && reads_before_clear_-- <= 0) {
+            clear_pending_ = false;
+            changed = erase_all();
+        }
     } else {
         const int value = (f[5] << 8) | f[6];
         changed = vcp_[code] != value;
         vcp_[code] = value;
         if (code == sim::kEepromClear && !faults_.eeprom_read_only) {
-            for (std::uint8_t& cell : eeprom_) {
-                changed = changed || cell != 0xFF;
-                cell = 0xFF;
+            if (faults_.clear_after_reads > 0) {
+                clear_pending_ = true;
+                reads_before_clear_ = faults_.clear_after_reads;
+            } else {
+                changed = erase_all() || changed;
             }
         }
     }

@@ -132,6 +132,7 @@ private:
     bool refuses_byte(int index);
     bool frame_valid(const std::vector<std::uint8_t>& f) const;
     void act_on(const std::vector<std::uint8_t>& f);
+    bool erase_all();  // every EEPROM byte to 0xFF; true when any changed
 
     SimFaults faults_;
     std::function<void()> on_change_;
@@ -158,6 +159,8 @@ private:
     std::vector<std::uint8_t> outgoing_;
     std::uint8_t tx_byte_ = 0;
 
+    bool clear_pending_ = false;  // an EEPROM clear that a slow erase has not shown yet
+    int reads_before_clear_ = 0;
     int read_block_ = 0;       // where the next read transfer begins
     int read_offset_ = 0;
 

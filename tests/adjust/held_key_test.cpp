@@ -2,6 +2,7 @@
 // faster than a pass takes them; the repeats that came while a pass waited act together, so
 // every press counts, the value stops changing soon after the key is let go, and an Esc or
 // Enter behind the repeats acts at once.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -107,6 +108,38 @@ TEST_F(HeldKey, RepeatedDownMovesTheSelectionByEveryPress) {
     set_key_source(&keys_);
     EXPECT_EQ(selected, std::vector<int>{3});
     EXPECT_EQ(monitor_->vcp(static_cast<std::uint8_t>(code_of(6 + 3))), kSaved + 1);
+}
+
+// Thirty presses of Right taken together go in one frame: refused once, it goes again and
+// the monitor holds what the screen shows; refused twice, the value is marked (blinking
+// yellow) until Enter, so the screen never shows unmarked what the monitor lacks.
+TEST_F(HeldKey, ARefusedCoalescedFrameGoesOnceMoreAndIsMarkedWhenStillRefused) {
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "refused twice" : "refused once");
+        FDATA.SaveADJData[24] = 10;
+        SimFaults faults;
+        // Frames 1 and 2: the value at the start, before each of the two reads of an extended
+        // key; frame 3: the thirty presses.
+        faults.nacks = {{3, 3}};
+        if (twice) faults.nacks.push_back({4, 3});
+        start_monitor(faults);
+        TimedKeys timed(clock_);
+        set_key_source(&timed);
+        const std::uint64_t t0 = clock_.now_ms() + 1000;
+        for (int i = 0; i < 30; ++i) timed.at(t0, keys::kRight);  // all waiting at once
+        timed.at(t0 + 1000, keys::kEsc);
+        std::vector<std::uint8_t> value_attrs;
+        timed.before_last = [&] {
+            for (int p = 0; p <= adjportmax[kBalanceScreen]; ++p)
+                value_attrs.push_back(g_screen.cells[static_cast<std::size_t>(bar_row(p) * 80 + kValueCol)].attr);
+        };
+        run(balance2_adj);
+        set_key_source(&keys_);
+        EXPECT_EQ(adjdat[24], 40);
+        EXPECT_EQ(monitor_->vcp(static_cast<std::uint8_t>(code_of(24))), twice ? 10 : 40);
+        const bool marked = std::count(value_attrs.begin(), value_attrs.end(), kValueRefusedAttr) == 1;
+        EXPECT_EQ(marked, twice);
+    }
 }
 
 }  // namespace

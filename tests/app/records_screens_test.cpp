@@ -16,6 +16,7 @@
 #include "model/files.h"
 #include "model/select.h"
 #include "model/sfd.h"
+#include "records/sqlite_database.h"
 #include "records/store.h"
 #include "service/service.h"
 #include "shell/help.h"
@@ -48,8 +49,9 @@ protected:
         SimBusTest::TearDown();
     }
 
-    void open(const std::string& target = "rec.db") {
+    void open(const std::string& target = "rec.db", std::int64_t timeout_ms = 3000) {
         AppOptions opts;
+        opts.records_timeout_ms = timeout_ms;
         opts.simulate = true;
         opts.records = target;
         opts.records_spool = "spool.db";
@@ -212,18 +214,58 @@ TEST_F(RecordedScreens, AModelSelectedThenSavedNamesTheFileAndTheChangedFields) 
     EXPECT_EQ(last_event().model, "M1.SFD");
 }
 
-TEST_F(RecordedScreens, TheHelpBoxSaysOnceThatTheRecordsAreOffline) {
-    open("postgresql:///rec?host=" + (scratch_->path() / "nosocket").string());
+// A records file another process holds locked: a write whose intent cannot be stored is not
+// sent at all and says so; a command already done whose event is lost is said on the help box.
+TEST_F(RecordedScreens, ALockedRecordsFileStopsTheWritesAndTheHelpBoxSaysALostRecord) {
+    { const records::StoreOpened made = records::Store::open("rec.db"); ASSERT_TRUE(made.store) << made.error; }
+    records::DatabaseOpened other = records::open_sqlite("rec.db");
+    ASSERT_TRUE(other.db && other.db->exec("BEGIN EXCLUSIVE", {}).ok);
+    open("rec.db", 50);
+    const struct {
+        const char* name;
+        std::function<void()> screen;
+        char key;
+    } writes[] = {{"init", init_eep, '2'}, {"clear", eeprom_clr, 'Y'}};
+    sim().fill_eeprom(0x5A);
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        keys({key_of_char(w.key)});
+        run(w.screen);
+        EXPECT_TRUE(sim().frames().empty()) << "a frame went to the monitor";
+        EXPECT_EQ(sim().eeprom_bytes(0xAC, 0, 256), Bytes(256, 0x5A));
+    }
+    // The EDID write's verdict waits for a key: the line is read there.
+    std::string verdict;
+    keys_.push(keys::kEnter, [&] { verdict = row_text(19); });
+    run([] { qz4_edid(); });
+    EXPECT_NE(verdict.find("Records cannot be written: nothing sent"), std::string::npos) << verdict;
+    EXPECT_TRUE(sim().frames().empty()) << "a frame went to the monitor";
+    EXPECT_EQ(sim().eeprom_bytes(0xAE, 0x80, 128), Bytes(128, 0x5A));
+
     text("Y");
     run(degauss_adj);
     draw_help_box();
     gethelp(10);
-    EXPECT_NE(row_text(main_frame::kHelpBottom).find("Records offline: 1 waiting"), std::string::npos)
+    EXPECT_NE(row_text(main_frame::kHelpBottom).find("a record was lost"), std::string::npos)
         << row_text(main_frame::kHelpBottom);
-    EXPECT_NE(row_text(main_frame::kHelpStripRow).find("MENU Move"), std::string::npos) << "the help line stays";
+    other.db->exec("ROLLBACK", {});
+}
+
+// The notice keeps its count live and comes back after whatever drew the help box again.
+TEST_F(RecordedScreens, TheHelpBoxSaysWhileTheRecordsAreOfflineHowManyWait) {
+    open("postgresql:///rec?host=" + (scratch_->path() / "nosocket").string());
     draw_help_box();
-    gethelp(11);
-    EXPECT_EQ(row_text(main_frame::kHelpBottom).find("offline"), std::string::npos) << "told once";
+    for (int waiting = 1; waiting <= 2; ++waiting) {
+        SCOPED_TRACE(waiting);
+        text("Y");
+        run(degauss_adj);
+        draw_help_box();  // as a dialog or a screen leaves it
+        gethelp(10);
+        EXPECT_NE(row_text(main_frame::kHelpBottom).find("Records offline: " + std::to_string(waiting) + " waiting"),
+                  std::string::npos)
+            << row_text(main_frame::kHelpBottom);
+        EXPECT_NE(row_text(main_frame::kHelpStripRow).find("MENU Move"), std::string::npos) << "the help line stays";
+    }
 }
 
 }  // namespace

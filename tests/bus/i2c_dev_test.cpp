@@ -228,6 +228,45 @@ TEST_F(I2cDevTest, AnAllZeroBlockFromAHeldLineIsAFailedRead) {
     }
 }
 
+// The zero-length write to the unused address is only the quick test of a held data line:
+// an adapter that reports such writes done at every address, or a device at that address,
+// leave a working bus working, the display's zeros included; a held line is still named.
+TEST_F(I2cDevTest, AHeldLineIsConfirmedByReadsNotByAZeroLengthWriteAlone) {
+    const struct {
+        const char* name;
+        SimAdapter adapter;
+        bool held;
+    } cases[] = {
+        {"zero-length writes done everywhere", {.path = SimI2c::kPath, .zero_length_done_everywhere = true}, false},
+        {"a device at 0x7F", {.path = SimI2c::kPath, .other_device = 0x7F, .other_reads = 0x5A}, false},
+        {"a device at 0x7F that reads 0x00", {.path = SimI2c::kPath, .other_device = 0x7F, .other_reads = 0x00}, false},
+        {"SDA held, zero-length writes done everywhere", {.path = SimI2c::kPath, .zero_length_done_everywhere = true}, true},
+        {"SDA held, a device at 0x7F", {.path = SimI2c::kPath, .other_device = 0x7F, .other_reads = 0x00}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFaults faults;
+        faults.sda_stuck_low = c.held;
+        sim().reset(faults);
+        // Block A8 all zeros, for the block read; the EDID stays as it is.
+        std::fill_n(sim().monitor().eeprom().begin(), 256, 0);
+        SimI2c i2c(sim(), c.adapter);
+        for (int round = 0; round < 2; ++round) {  // the second check as the first
+            SCOPED_TRACE(round);
+            EXPECT_EQ(presence_chk(), c.held ? 1 : 0);
+            EXPECT_EQ(bus_fault().kind, c.held ? BusFault::kLineHeld : BusFault::kNone);
+            if (!c.held) {
+                EXPECT_EQ(set_vcp(0x10, 0x42), 1);
+            }
+            send_memory_read(0xA8, 0x00);
+            EXPECT_EQ(block_read([](int, int) {}), c.held ? 1 : 0) << "the display's zeros are its answer";
+        }
+        if (!c.held) {
+            EXPECT_EQ(sim().vcp(0x10), 0x42);
+        }
+    }
+}
+
 TEST_F(I2cDevTest, ARefusedReadAddressIsReportedByTheBlockRead) {
     for (const bool over_adapter : {false, true}) {
         SCOPED_TRACE(over_adapter ? "i2c-dev" : "lines");

@@ -213,6 +213,25 @@ TEST_F(AdapterFaults, AnAdapterGoneMidRestoreSaysHowManyFramesWereNotWritten) {
     EXPECT_EQ(monitor_.accepted_frames().size(), 10u);
 }
 
+// A device at the unused address whose reads fail leaves nothing that can tell a held line:
+// the command goes on, and a note says what could not be told.
+TEST_F(AdapterFaults, WhereNoReadCanTellAHeldLineTheCommandGoesOnAndSaysSo) {
+    adapter_->other_device = 0x7F;
+    adapter_->other_read_errno = EOPNOTSUPP;
+    const RunResult r = run({"vcp", "set", "10", "50"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "iicadj: note: cannot tell whether SDA is held low: an address no device uses answered and a read "
+                     "there failed (Operation not supported); went on as if the line were free\n");
+}
+
+// Gone after two EDID frames: the adapter is named, not a write-protected EEPROM.
+TEST_F(AdapterFaults, AnAdapterGoneMidEdidWriteIsNamedAsGone) {
+    adapter_->gone_after = 2 + 2;
+    const RunResult r = run({"edid", "write", "edid.bin"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "iicadj: /dev/i2c-5: the adapter is gone: plug it in again or load its driver, then start again\n");
+}
+
 // An adapter that times out is no display's refusal: said as the adapter's, with the line it
 // may mean; probe says it too. A driver holding the address mid-run is status 3.
 TEST_F(AdapterFaults, TimeoutsAndAHeldAddressAreNamedAsTheAdapters) {

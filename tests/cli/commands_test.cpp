@@ -137,6 +137,44 @@ TEST_F(Commands, AMonitorThatDoesNotKeepWhatIsWrittenEndsWithStatus1AndNamesTheB
     }
 }
 
+// The write-protect hint needs every frame taken and every read-back answered: refused
+// frames and an unanswered read-back are named as what happened instead.
+TEST_F(Commands, RefusedFramesAndAnUnansweredReadBackAreNamedNotTakenForAWriteProtectedEeprom) {
+    Bytes inverted = state_eeprom();
+    for (std::uint8_t& b : inverted) b = static_cast<std::uint8_t>(~b);
+    write_bytes("inverted.bin", inverted);
+    // Every frame of the EDID new, its header and version kept.
+    Bytes edid(inverted.begin() + 0x380, inverted.end());
+    for (std::size_t i = 0; i < 8; ++i) edid[i] = static_cast<std::uint8_t>(~edid[i]);
+    for (std::size_t i : {18, 19}) edid[i] = static_cast<std::uint8_t>(~edid[i]);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
+    edid[127] = static_cast<std::uint8_t>(0x100 - sum);
+    write_bytes("edid.bin", edid);
+    std::vector<std::string> every_edid_frame;
+    for (int frame = 1; frame <= 8; ++frame) every_edid_frame.push_back("nack=" + std::to_string(frame) + ":3");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> faults;
+        std::string said;
+    } cases[] = {
+        {"edid write, every frame refused", {"edid", "write", "--force", "edid.bin"}, every_edid_frame,
+         "; the display refused 8 of 8 write frames\n"},
+        {"edid write, the read-back refused", {"edid", "write", "--force", "edid.bin"}, {"nack=9:0"},
+         "iicadj: the display did not answer the read of the EDID; nothing verified\n"},
+        {"restore, eight frames refused", {"eeprom", "restore", "inverted.bin"}, every_edid_frame,
+         "iicadj: verify failed: 128 of 1024 bytes differ; the display refused 8 of 64 write frames\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run_cmd(c.args, c.faults);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.ends_with(c.said)) << r.err;
+        EXPECT_EQ(r.err.find("write-protected"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Commands, WithoutAMonitorEveryBusCommandEndsWithStatus1WithinItsBound) {
     const Bytes image = state_eeprom();
     write_bytes("image.bin", image);

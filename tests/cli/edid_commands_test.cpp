@@ -298,7 +298,7 @@ TEST_F(EdidCommands, HexTextIsTakenWhereABlockIs) {
 // nothing.
 TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
     RunResult r = run_args({"model", "set-edid", "M.SFD", "--serial", "17001234", "--serial-text", "17A-001234",
-                            "--made", "2026-19", "--name", "LINE 17", "--product", "4660"});
+                            "--made", "2026-W19", "--name", "LINE 17", "--product", "4660"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");  // no problems left
     r = run_args({"model", "export-edid", "M.SFD", "set.bin"});
@@ -316,11 +316,12 @@ TEST_F(EdidCommands, SetEdidSetsTheLinesFieldsOrNothing) {
         {"--name", "FOURTEEN CHARS"},
         {"--name", "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80"},  // Cyrillic: non-ASCII, not 14 characters
         {"--serial-text", "SN\xC2\xB0" "42"},
-        {"--made", "1989-10"},
-        {"--made", "2026-55"},
+        {"--made", "1989-W10"},
+        {"--made", "2026-W55"},
         {"--made", "2026"},
+        {"--made", "2026-19"},  // could be May
         {"--model-year", "2010"},  // a 1.3 block has no model year
-        {"--made", "2026-01", "--model-year", "2026"},
+        {"--made", "2026-W01", "--model-year", "2026"},
         {"--serial", "4294967296"},
         {"--product", "65536"},
         {"--serial", "12", "--name", "FOURTEEN CHARS"},  // all or nothing

@@ -203,6 +203,14 @@ TEST_F(RecordedCommands, ListShowAndTheFiltersReadWhatWasRecorded) {
     ASSERT_EQ(session.status, 0) << session.err;
     EXPECT_NE(session.out.find(id), std::string::npos);
 
+    // The records' own stamps, and the form psql prints, as bounds.
+    const std::string at = lines[1]["time"];
+    const RunResult since = run_args({"--records", kRecords, "records", "list", "--json", "--since", at});
+    EXPECT_EQ(std::count(since.out.begin(), since.out.end(), '\n'), 1) << since.out << since.err;
+    const std::string spaced = at.substr(0, 10) + " " + at.substr(11, 12) + "+00";
+    const RunResult until = run_args({"--records", kRecords, "records", "list", "--json", "--until", spaced});
+    EXPECT_EQ(std::count(until.out.begin(), until.out.end(), '\n'), 2) << until.out << until.err;
+
     EXPECT_EQ(run_args({"--records", kRecords, "records", "list", "--since", "yesterday"}).status, 2);
     EXPECT_EQ(run_args({"--records", kRecords, "records", "show", "nothing"}).status, 2);
     EXPECT_EQ(run_args({"records", "list"}).status, 2);
@@ -249,6 +257,20 @@ TEST_P(BadTargets, AreRefusedWithStatus2BeforeTheCommandRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Records, BadTargets, ::testing::ValuesIn(kBadTargets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names are free text: a station or operator that a spreadsheet would run is only text in the CSV.
+TEST_F(RecordedCommands, TheCsvListingKeepsFormulasAndControlCharactersAsText) {
+    ASSERT_EQ(run_sim({"--records", kRecords, "--station", "=HYPERLINK(\"http://evil\",\"x\")", "--operator",
+                       "@SUM(1)", "--unit", "-2+3\x1b[2J", "vcp", "set", "10", "1"})
+                  .status,
+              0);
+    const RunResult csv = run_args({"--records", kRecords, "records", "list", "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find(",\"'=HYPERLINK(\"\"http://evil\"\",\"\"x\"\")\",'@SUM(1),'-2+3\\x1b[2J,"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_EQ(csv.out.find('\x1b'), std::string::npos);
+}
 
 TEST_F(RecordedCommands, AServerAwaySpoolsTheEventAndSaysSoWithoutThePassword) {
     const std::string target = "postgresql://ann:s3cret@localhost/rec?host=" + (dir_ / "nosocket").string();

@@ -189,7 +189,10 @@ TEST_F(BusE2E, PresenceWaitWithoutAMonitorEndsOnEsc) {
         std::ifstream err(dir_ / "err.txt");
         const std::string said((std::istreambuf_iterator<char>(err)), {});
         if (std::string(c.backend).empty())
-            EXPECT_NE(said.find("/nonexistent/parport9"), std::string::npos) << said;
+            // Before the screens, and again in full once the terminal is back.
+            EXPECT_TRUE(said.ends_with("iicadj: the bus could not be used: /nonexistent/parport9 does not exist: "
+                                       "load the printer-port modules (sudo modprobe -a parport_pc ppdev)\n"))
+                << said;
         else
             EXPECT_EQ(said, "");
     }

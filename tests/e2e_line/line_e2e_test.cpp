@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "edid/decode.h"
 #include "records/pg_database.h"
 #include "records/store.h"
@@ -126,7 +128,7 @@ protected:
     }
     std::vector<std::string> unit_args(const std::string& target, const std::string& station, const std::string& code) {
         return {"--simulate", "--monitor-state", (dir_ / (station + ".state")).string(), "--records", target,
-                "--records-spool", (dir_ / "spool.db").string(), "--station", station, "--made", "2024-07",
+                "--records-spool", (dir_ / "spool.db").string(), "--station", station, "--made", "2024-W07",
                 "unit", kModel, code};
     }
     ScratchDir dir_{"iicadj-line-e2e"};
@@ -236,27 +238,100 @@ TEST_F(LineE2E, WithTheServerStoppedOnlyTheStationsOwnBlockOfSerialsPassesAndIsS
     EXPECT_EQ(run(unit_args(target, "st2", "SN1500"), dir_ / "o6"), 4);
 }
 
-TEST_F(LineE2E, TheHtmlReportShowsInABrowserWithTheRecordsTable) {
+// The page with a script of the test's own that measures it as the browser laid it out, in a
+// frame of the width asked; the frame tells the page around it, whose DOM the browser dumps.
+std::string measured_in_browser(const fs::path& page, const fs::path& dir, int width) {
+    std::string html = text_of_file(page);
+    const std::string probe = R"(<script>window.addEventListener('load', () => {
+  const d = document.documentElement, w = window.innerWidth, r = {};
+  r.width = w; r.scroll = d.scrollWidth;
+  r.figures = [...document.querySelectorAll('.figure')].map(f => {
+    const b = f.getBoundingClientRect(), dd = f.querySelector('dd');
+    return {left: b.left, right: b.right, size: parseFloat(getComputedStyle(dd).fontSize), text: f.innerText};
+  });
+  const c = document.getElementById('chart').getBoundingClientRect();
+  r.chart = {left: c.left, right: c.right, height: c.height};
+  parent.postMessage(JSON.stringify(r), '*');
+});</script>)";
+    html.insert(html.rfind("</body>"), probe);
+    const fs::path probed = dir / ("probed-" + std::to_string(width) + ".html");
+    std::ofstream(probed) << html;
+    const fs::path frame = dir / ("frame-" + std::to_string(width) + ".html");
+    std::ofstream(frame) << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" << probed.filename().string()
+                         << "\" style=\"border:0;width:" << width << "px;height:900px\"></iframe><script>"
+                         << "window.addEventListener('message', e => { const p = document.createElement('pre');"
+                         << " p.id = 'measured'; p.textContent = e.data; document.body.appendChild(p); });"
+                         << "</script></body></html>";
+    const std::string chromium = std::string("chromium --headless --disable-gpu --no-first-run ") +
+                                 "--disable-background-networking --disable-component-update --disable-sync " +
+                                 "--user-data-dir=" + (dir / ("profile-" + std::to_string(width))).string() +
+                                 (::geteuid() == 0 ? " --no-sandbox" : "");
+    const fs::path out = dir / ("measured-" + std::to_string(width) + ".html");
+    const std::string cmd = "timeout 60 " + chromium + " --window-size=1400,1000 --virtual-time-budget=5000" +
+                            " --dump-dom file://" + frame.string() + " >" + out.string() + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return "";
+    const std::string dom = text_of_file(out);
+    const std::size_t from = dom.find("<pre id=\"measured\">");
+    if (from == std::string::npos) return "";
+    const std::size_t start = from + std::string("<pre id=\"measured\">").size();
+    std::string json = dom.substr(start, dom.find("</pre>", start) - start);
+    for (std::size_t at = 0; (at = json.find("&quot;", at)) != std::string::npos;) json.replace(at, 6, "\"");
+    for (std::size_t at = 0; (at = json.find("&amp;", at)) != std::string::npos;) json.replace(at, 5, "&");
+    return json;
+}
+
+TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
     const std::string target = (dir_ / "records.db").string();
     ASSERT_EQ(run(unit_args(target, "st1", "SN1"), dir_ / "o"), 0);
     ASSERT_EQ(run(unit_args(target, "st2", "SN2"), dir_ / "o"), 0);
     std::vector<std::string> failing = unit_args(target, "st2", "SN3");
     failing.insert(failing.begin() + 1, {"--sim-fault", "eeprom-ro"});
     ASSERT_EQ(run(failing, dir_ / "o"), 1);
+    {
+        // A unit cut off mid-write: its intent is there, its outcome never came.
+        records::StoreOpened opened = records::Store::open(target);
+        ASSERT_TRUE(opened.store) << opened.error;
+        records::SessionInfo session;
+        session.station = "st3";
+        session.operator_name = "kim";
+        session.program_version = "test";
+        session.bus = "simulated";
+        ASSERT_TRUE(opened.store->start_session(session).ok());
+        ASSERT_EQ(opened.store->reserve_serial({.serial = "SN4", .unit = "SN4", .model = "M"}).outcome,
+                  records::Reservation::Outcome::Reserved);
+        ASSERT_TRUE(opened.store->begin_event({records::kActionUnit, "SN4", "M",
+                                               {{"serial_text", "SN4"}, {"claim", 1}, {"rework", false}}})
+                        .ok());
+    }
     const fs::path page = dir_ / "report.html";
-    ASSERT_EQ(run({"--records", target, "records", "report", "--by", "station", "--html", page.string()}, dir_ / "o"), 0)
+    ASSERT_EQ(run({"--records", target, "records", "report", "--since", "2020-01-01", "--by", "station", "--html",
+                   page.string()},
+                  dir_ / "o"),
+              0)
         << text_of_file(dir_ / "o");
     const std::string html = text_of_file(page);
-    EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("src="), std::string::npos);
-    EXPECT_NE(html.find("<svg"), std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(html, std::regex("<title>Production report, since 2020-01-01 00:00 \\([^)]+\\), "
+                                                   "made 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d</title>")))
+        << html.substr(0, 600);
+    EXPECT_LT(html.rfind("<rect"), html.find("<polyline class=\"yield\"")) << "the yield line is drawn over the bars";
+    // The units' ticks are whole, evenly stepped numbers; both scales are titled.
+    std::vector<long long> ticks;
+    const std::regex tick("class=\"tick units-tick\">(\\d+)</text>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tick); it != std::sregex_iterator(); ++it)
+        ticks.push_back(std::stoll((*it)[1]));
+    ASSERT_GE(ticks.size(), 2u);
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], ticks[1]) << html;
+    EXPECT_NE(html.find(">Units per hour</text>"), std::string::npos);
+    EXPECT_NE(html.find(">First-pass yield</text>"), std::string::npos);
 
-    const fs::path output = fs::path(IICADJ_BINARY).parent_path() / "test-output";
-    fs::create_directories(output);
     const std::string chromium = std::string("chromium --headless --disable-gpu --no-first-run ") +
                                  "--disable-background-networking --disable-component-update --disable-sync " +
                                  "--user-data-dir=" + (dir_ / "profile").string() + (::geteuid() == 0 ? " --no-sandbox" : "");
-    const std::string shot = chromium + " --window-size=800,700 --screenshot=" + (output / "line-report.png").string() +
+    const fs::path output = fs::path(IICADJ_BINARY).parent_path() / "test-output";
+    fs::create_directories(output);
+    const std::string shot = chromium + " --window-size=1280,1000 --screenshot=" + (output / "line-report.png").string() +
                              " file://" + page.string() + " >" + (dir_ / "shot.log").string() + " 2>&1";
     ASSERT_EQ(std::system(("timeout 60 " + shot).c_str()), 0) << text_of_file(dir_ / "shot.log");
     EXPECT_GT(fs::file_size(output / "line-report.png"), 1000u);
@@ -264,41 +339,71 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserWithTheRecordsTable) {
                              " 2>" + (dir_ / "dom.log").string();
     ASSERT_EQ(std::system(("timeout 60 " + dump).c_str()), 0) << text_of_file(dir_ / "dom.log");
     const std::string dom = text_of_file(dir_ / "dom.html");
-    // Each row as the browser read it: key, units, passed, failed, reworks, yield.
+    // Each row as the browser read it: key, units, first-try passes, rework passes, failed, reworks, yield.
     const std::regex row("<tr class=\"(group|total)\"><th scope=\"row\">([^<]*)</th><td>(\\d+)</td><td>(\\d+)</td>"
-                         "<td>(\\d+)</td><td>(\\d+)</td><td>([^<]*)</td>");
+                         "<td>(\\d+)</td><td>(\\d+)</td><td>(\\d+)</td><td>([^<]*)</td>");
     std::map<std::string, std::vector<std::string>> rows;
     for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row); it != std::sregex_iterator(); ++it)
-        rows[(*it)[2]] = {(*it)[3], (*it)[4], (*it)[5], (*it)[6], (*it)[7]};
-    EXPECT_EQ(rows["st1"], (std::vector<std::string>{"1", "1", "0", "0", "100.0%"}));
-    EXPECT_EQ(rows["st2"], (std::vector<std::string>{"2", "1", "1", "0", "50.0%"}));
-    EXPECT_EQ(rows["Total"], (std::vector<std::string>{"3", "2", "1", "0", "66.7%"}));
+        rows[(*it)[2]] = {(*it)[3], (*it)[4], (*it)[5], (*it)[6], (*it)[7], (*it)[8]};
+    EXPECT_EQ(rows["st1"], (std::vector<std::string>{"1", "1", "0", "0", "0", "100.0%"}));
+    EXPECT_EQ(rows["st2"], (std::vector<std::string>{"2", "1", "0", "1", "0", "50.0%"}));
+    EXPECT_EQ(rows["st3"], (std::vector<std::string>{"1", "0", "0", "1", "0", "0.0%"}));
+    EXPECT_EQ(rows["Total"], (std::vector<std::string>{"4", "2", "0", "2", "0", "50.0%"}));
+    const std::size_t failed = dom.find("<table id=\"failed-units\">");
+    ASSERT_NE(failed, std::string::npos) << dom;
+    const std::string failed_rows = dom.substr(failed, dom.find("</table>", failed) - failed);
+    for (const char* want : {">st2<", ">SN3<", "verify failed", ">st3<", ">kim<", ">SN4<", ">cut off<"})
+        EXPECT_NE(failed_rows.find(want), std::string::npos) << want << "\n" << failed_rows;
+    EXPECT_NE(dom.find("<p id=\"duplicates\">None"), std::string::npos);
+
+    for (const int width : {1280, 390}) {
+        SCOPED_TRACE(width);
+        const std::string measured = measured_in_browser(page, dir_.path(), width);
+        ASSERT_FALSE(measured.empty()) << "the browser measured nothing";
+        const nlohmann::json m = nlohmann::json::parse(measured, nullptr, false);
+        ASSERT_FALSE(m.is_discarded()) << measured;
+        EXPECT_EQ(m["width"], width);
+        EXPECT_LE(m["scroll"].get<double>(), width) << "no side scrolling: " << measured;
+        ASSERT_EQ(m["figures"].size(), 5u) << measured;
+        for (const auto& f : m["figures"]) {
+            EXPECT_GE(f["left"].get<double>(), 0) << f;
+            EXPECT_LE(f["right"].get<double>(), width) << f;
+            EXPECT_GE(f["size"].get<double>(), 16) << "readable: " << f;
+        }
+        EXPECT_LE(m["chart"]["right"].get<double>(), width) << measured;
+        EXPECT_GT(m["chart"]["height"].get<double>(), 100) << measured;
+    }
 }
 
 TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
-    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station bench --made 2024-07 line " + kModel;
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station bench --made 2024-W07 line " + kModel;
     TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
     ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
     t.text("SN100");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("serial SN100, made 2024-07"));
+    ASSERT_TRUE(t.wait_for("serial SN100, made 2024-W07"));
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
     t.text("SN101");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("serial SN101, made 2024-07"));
+    ASSERT_TRUE(t.wait_for("serial SN101, made 2024-W07"));
     ASSERT_TRUE(t.wait_for("2 units, first-pass yield 100.0%"));
     t.text("NODIGITS");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("has no digits"));
     t.text("SN100");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Rework? (Y/N)"));
+    ASSERT_TRUE(t.wait_for("Rework this unit? (Y/N)"));
     t.keys({"n"});
+    ASSERT_TRUE(t.wait_for("unit untouched"));
     ASSERT_TRUE(t.wait_for("serial SN100 already passed"));
-    t.text("SN100");
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Rework? (Y/N)"));
+    // Scanned in one burst, code and Enter, as a scanner types: the question is put whole,
+    // and the next label's burst (a Y inside) is no answer.
+    t.burst({"SN100", "Enter"});
+    ASSERT_TRUE(t.wait_for("Rework this unit? (Y/N)"));
+    t.burst({"L27Y-20000013-X", "Enter"});
+    ASSERT_TRUE(t.wait_for("that was a scan, not an answer"));
+    EXPECT_TRUE(t.wait_for("Rework this unit? (Y/N)", 1000));
     t.keys({"y"});
     ASSERT_TRUE(t.wait_for("serial SN100 (rework)"));
     ASSERT_TRUE(t.wait_for("Scan a unit's code"));
@@ -307,6 +412,97 @@ TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
     t.keys({"y"});
     EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
     EXPECT_TRUE(fs::exists(dir_ / "records.db"));
+}
+
+TEST_F(LineE2E, AScannerBurstDuringAUnitIsRefusedAndNeverRunAfterIt) {
+    // The display answers after a second and a half of presence checks: a unit long enough
+    // for the next label to be scanned while it runs.
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --sim-fault busy=30 --station st1 --made 2024-W07" +
+                            " --monitor-state " + (dir_ / "st1.state").string() + " line " + kModel;
+    TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.wait_for("Scan a unit's code"));
+    t.burst({"SN1", "Enter"});
+    ASSERT_TRUE(t.wait_for("writing: do not unplug"));
+    t.burst({"SN2", "Enter"});
+    ASSERT_TRUE(t.wait_for("unit in progress: scan again after the verdict"));
+    ASSERT_TRUE(t.wait_for("serial SN1, made 2024-W07"));
+    ASSERT_TRUE(t.wait_for("a scan during the unit was refused"));
+    // Nothing was kept for later: no second unit starts.
+    EXPECT_FALSE(t.wait_for("writing: do not unplug", 1500));
+    EXPECT_TRUE(t.wait_for("1 units, first-pass yield 100.0%"));
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Leave the station?"));
+    t.keys({"y"});
+    EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
+    EXPECT_EQ(edid::decode(monitor_edid(dir_ / "st1.state")).serial_text(), std::optional<std::string>("SN1"));
+    const std::vector<records::EventRow> units = unit_events((dir_ / "records.db").string(), dir_ / "r.db");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].details["code"], "SN1");
+}
+
+TEST_F(LineE2E, AStationThatLosesTheRaceForASerialLeavesItsUnitUntouchedAndAsksNothing) {
+    const std::string target = (dir_ / "records.db").string();
+    const std::string cmd = std::string(IICADJ_BINARY) + " --simulate --station st2 --made 2024-W07 --records " + target +
+                            " --monitor-state " + (dir_ / "st2.state").string() + " line " + kModel;
+    TmuxSession t(cmd, 80, 25, "tmux-256color", dir_.str());
+    ASSERT_TRUE(t.wait_for("Scan a unit's code"));
+    // Another station is on SN77 for two seconds: its display never answers within the bound.
+    std::vector<std::string> holder = unit_args(target, "st1", "SN77");
+    holder.insert(holder.begin() + 1, {"--sim-fault", "busy=100"});
+    const pid_t pid = spawn(holder, dir_ / "holder");
+    bool claimed = false;
+    for (int i = 0; i < 1000 && !claimed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const records::EventRow& e : unit_events(target, dir_ / "r.db"))
+            claimed = claimed || e.result == records::Result::Incomplete;
+    }
+    ASSERT_TRUE(claimed) << text_of_file(dir_ / "holder");
+    t.burst({"SN77", "Enter"});
+    ASSERT_TRUE(t.wait_for("still running: unit untouched"));
+    EXPECT_TRUE(t.wait_for("Next: check the label"));
+    t.keys({"y"});  // no question is open: a y is typed into the next code, nothing more
+    EXPECT_FALSE(t.wait_for("Rework", 1000));
+    EXPECT_EQ(wait_status(pid), 1) << text_of_file(dir_ / "holder");
+    t.keys({"BSpace", "Escape"});
+    ASSERT_TRUE(t.wait_for("Leave the station?"));
+    t.keys({"y"});
+    EXPECT_EQ(t.wait_exit(), std::optional<int>(0));
+    // One unit, the holder's (failed: no display); the losing station's monitor was never written.
+    const std::vector<records::EventRow> units = unit_events(target, dir_ / "r.db");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].station, "st1");
+    EXPECT_NE(edid::decode(monitor_edid(dir_ / "st2.state")).serial_text(), std::optional<std::string>("SN77"));
+}
+
+TEST_F(LineE2E, FourRunsUnderOneNameOnOneCodePassItOnceAndTellTheOthersWhoHoldsIt) {
+    for (const bool server : {false, true}) {
+        const std::string target = server ? fresh_database() : (dir_ / "four.db").string();
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 4; ++i) {
+            // One PC driving four fixtures, started together: one station name (the host's),
+            // one spool, a monitor each, the records made by whichever run comes first.
+            std::vector<std::string> args = unit_args(target, "pc1", "SN4242");
+            args[2] = (dir_ / (std::to_string(server) + "fixture" + std::to_string(i) + ".state")).string();
+            args.insert(args.begin() + 1, {"--sim-fault", "busy=10"});
+            pids.push_back(spawn(args, dir_ / ("four" + std::to_string(i))));
+        }
+        int passed = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int status = wait_status(pids[static_cast<std::size_t>(i)]);
+            const std::string out = text_of_file(dir_ / ("four" + std::to_string(i)));
+            if (status == 0) {
+                ++passed;
+                continue;
+            }
+            EXPECT_EQ(status, 4) << out;
+            EXPECT_TRUE(out.find("is held by pc1 (") != std::string::npos || out.find("already passed") != std::string::npos)
+                << out;
+            const edid::Decoded d =
+                edid::decode(monitor_edid(dir_ / (std::to_string(server) + "fixture" + std::to_string(i) + ".state")));
+            EXPECT_NE(d.serial_text(), std::optional<std::string>("SN4242")) << "a refused run wrote its monitor";
+        }
+        EXPECT_EQ(passed, 1) << (server ? "PostgreSQL" : "SQLite");
+    }
 }
 
 TEST_F(LineE2E, TheStationScreenShowsAVerifyThatFailsAtOneByte) {

@@ -88,6 +88,7 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     const Outcome depends = run("dpkg-deb -f " + shell_quote(deb.string()) + " Depends");
     EXPECT_NE(depends.out.find("libncursesw6"), std::string::npos) << depends.out;  // from the linked libraries
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libpq5"), std::string::npos) << depends.out;  // loaded at run time
 
     const fs::path root = dir_ / "root";
     ASSERT_EQ(run("dpkg -x " + shell_quote(deb.string()) + " " + shell_quote(root.string())).status, 0);

@@ -49,3 +49,41 @@ TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records whose server does not answer: the help box's notice counts what waits, and QUIT
+// ends with the line that says what is still waiting, once the terminal is back.
+TEST(RecordsE2E, QuitSaysWhatStillWaitsWhenTheServerIsAway) {
+    ScratchDir dir("iicadj-records-e2e", ScratchDir::Enter::No);
+    copy_demo_models(dir.path());
+    const std::string target = "postgresql:///rec?host=" + (dir.path() / "nosocket").string();
+    TmuxSession s(std::string(IICADJ_BINARY) + " --simulate --records " + shell_quote(target) + " 2>err.txt", 80, 25,
+                  "tmux-256color", dir.str());
+    ASSERT_TRUE(s.started());
+    for (int tries = 0; tries < 3 && !s.wait_for("MENU Move", 1500); ++tries) s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("MENU Move"));
+    for (int waiting = 1; waiting <= 2; ++waiting) {
+        s.keys({"e"});
+        ASSERT_TRUE(s.wait_for("DEGAUSS"));
+        s.keys({"u"});
+        ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS tube"));
+        s.keys({"y"});
+        ASSERT_TRUE(s.wait_for("Your Monitor was degaussed"));
+        ASSERT_TRUE(s.wait_gone("Your Monitor was degaussed"));
+        s.keys({"Escape"});
+        ASSERT_TRUE(s.wait_for("Records offline: " + std::to_string(waiting) + " waiting"));
+    }
+    s.keys({"Left", "Enter"});
+    ASSERT_TRUE(s.wait_for("  QUIT  "));
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("<< EXIT ADJUSTMENT >>"));
+    EXPECT_TRUE(s.wait_for("Records offline: 2 waiting"));
+    s.keys({"y"});
+    EXPECT_EQ(s.wait_exit(), 1);
+    EXPECT_NE(text_of_file(dir.path() / "err.txt").find("records offline (the server does not answer): 2 waiting"),
+              std::string::npos)
+        << text_of_file(dir.path() / "err.txt");
+}
+
+}  // namespace

@@ -13,13 +13,16 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/store.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -180,20 +183,38 @@ TEST_F(TransferSignalE2E, RestoreStopsBetweenFramesAndSaysWhatTheMonitorHolds) {
     }
 }
 
-TEST_F(TransferSignalE2E, SecondSignalEndsAtOnceWithoutTheReport) {
+// What a dropped ssh session, a service manager or a script sends: more signals while the
+// first waits for the frame in progress. None of them cuts a frame or the report.
+TEST_F(TransferSignalE2E, FurtherSignalsWaitForTheFrameAndTheReportAsTheFirstDoes) {
     const Image old_image = old_eeprom();
+    const std::string old_state = text_of_file(dir_ / "st");
     Image new_image(kImage);
     for (std::size_t i = 0; i < kImage; ++i) new_image[i] = static_cast<std::uint8_t>(~old_image[i]);
     write_file("new.bin", new_image);
-    Child r = start({"eeprom", "restore", (dir_ / "new.bin").string()});
-    ASSERT_TRUE(wait_state([&](const Image& s) { return new_prefix(s, old_image, new_image) >= 2; }));
-    // Two different signals: the kernel keeps one of each kind pending, never two alike.
-    ::kill(r.pid, SIGTERM);
-    ::kill(r.pid, SIGINT);
-    const int status = wait_end(r);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
-    EXPECT_EQ(err().find("interrupted"), std::string::npos) << err();
+    const struct {
+        const char* what;
+        std::vector<int> signals;  // 20 ms apart, so that the kernel keeps each one
+    } cases[] = {
+        {"TERM, TERM", {SIGTERM, SIGTERM}},
+        {"TERM, INT", {SIGTERM, SIGINT}},
+        {"HUP, HUP, CONT (a hang-up)", {SIGHUP, SIGHUP, SIGCONT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ / "st") << old_state;
+        Child r = start({"eeprom", "restore", (dir_ / "new.bin").string()});
+        ASSERT_TRUE(wait_state([&](const Image& s) { return new_prefix(s, old_image, new_image) >= 2; }));
+        for (int sig : c.signals) {
+            ASSERT_EQ(::kill(r.pid, sig), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const int status = wait_end(r);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.signals.front());
+        const int held = new_prefix(eeprom_of_state(text_of_file(dir_ / "st")), old_image, new_image);
+        ASSERT_GE(held, 2) << "a frame was cut";
+        EXPECT_EQ(err(), expected_report(held));
+    }
 }
 
 TEST_F(TransferSignalE2E, EdidWriteFinishesAllEightFramesThenEnds) {
@@ -219,6 +240,96 @@ TEST_F(TransferSignalE2E, EdidWriteFinishesAllEightFramesThenEnds) {
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
     EXPECT_EQ(eeprom_of_state(text_of_file(dir_ / "st")), new_image) << "the EDID was left half new";
     EXPECT_TRUE(err().ends_with("\niicadj: interrupted: the EDID written and verified\n")) << err();
+}
+
+}  // namespace
+
+namespace {
+
+// A dropped ssh session, as a terminal gives it: an interactive shell, the session leader of
+// its terminal, runs the program in the foreground, and the terminal is hung up under both
+// (the tmux server ends). The shell passes its SIGHUP on, the kernel sends its own, and
+// stderr is gone: the monitor keeps whole frames and the line the program would have said is
+// where it can be found.
+class HangUpE2E : public TransferSignalE2E {
+protected:
+    // The shell in the pane, the program started from it as typed at its prompt.
+    void run_in_shell(const std::string& args) {
+        copy_demo_models(dir_.path());
+        shell_ = std::make_unique<TmuxSession>("PS1='ready> ' exec bash --norc --noprofile -i", 80, 25,
+                                               "tmux-256color", dir_.str());
+        ASSERT_TRUE(shell_->started());
+        ASSERT_TRUE(shell_->wait_for("ready>"));
+        shell_->text("sh -c 'echo $$ > iicadj.pid; exec " + std::string(IICADJ_BINARY) +
+                     " --simulate --monitor-state st " + args + "'");
+        shell_->keys({"Enter"});
+        ASSERT_TRUE(shell_->wait_until([&] { return std::ifstream(dir_ / "iicadj.pid") >> pid_ && pid_ > 0; }));
+    }
+    // The program gone after the hang-up (bounded); its parent went with the terminal, so it
+    // is no child of the test's.
+    bool hang_up_and_wait() {
+        shell_->hang_up();
+        for (int i = 0; i < 2000; ++i) {
+            const std::string stat = text_of_file("/proc/" + std::to_string(pid_) + "/stat");
+            const auto paren = stat.rfind(')');
+            if (paren == std::string::npos || stat.substr(paren + 2, 1) == "Z") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
+        return false;
+    }
+    std::unique_ptr<TmuxSession> shell_;
+    int pid_ = 0;
+};
+
+TEST_F(HangUpE2E, RestoreKeepsWholeFramesAndLeavesItsLineInTheRecords) {
+    const Image old_image = old_eeprom();
+    Image new_image(kImage);
+    for (std::size_t i = 0; i < kImage; ++i) new_image[i] = static_cast<std::uint8_t>(~old_image[i]);
+    write_file("new.bin", new_image);
+    run_in_shell("--records rec.db eeprom restore new.bin");
+    ASSERT_TRUE(wait_state([&](const Image& s) { return new_prefix(s, old_image, new_image) >= 3; }));
+    ASSERT_TRUE(hang_up_and_wait()) << "the program did not end";
+
+    const int held = new_prefix(eeprom_of_state(text_of_file(dir_ / "st")), old_image, new_image);
+    ASSERT_GE(held, 3) << "a frame was cut";
+    EXPECT_LT(held, 64) << "the hang-up did not stop the restore";
+    records::StoreOpened opened = records::Store::open((dir_ / "rec.db").string());
+    ASSERT_TRUE(opened.store) << opened.error;
+    const auto events = opened.store->list({});
+    ASSERT_TRUE(events.value);
+    std::string note;
+    for (const records::EventRow& e : *events.value)
+        if (e.action == records::kActionNote) note = e.details.value("text", "");
+    std::string report = expected_report(held);
+    report = report.substr(std::string("iicadj: ").size(), report.size() - std::string("iicadj: \n").size());
+    EXPECT_EQ(note, report);
+}
+
+TEST_F(HangUpE2E, ScreensWriteEdidFinishesTheEdidAndLeavesItsLineInTheTrace) {
+    if (!demo_models_built()) GTEST_SKIP() << "the build made no demo models";
+    old_eeprom();
+    const std::string before = text_of_file(dir_ / "st");
+    run_in_shell("--trace bus.vcd");
+    ASSERT_TRUE(shell_->wait_for("MENU Move"));
+    shell_->settle();
+    shell_->keys({"Right", "Right", "Right", "Right", "Enter"});
+    ASSERT_TRUE(shell_->wait_for("Write EDID"));
+    shell_->keys({"Down", "Enter"});
+    // The state file is saved after every frame: the first changed save is the write under way.
+    ASSERT_TRUE(shell_->wait_until([&] { return text_of_file(dir_ / "st") != before; }, 5000));
+    ASSERT_TRUE(hang_up_and_wait()) << "the program did not end";
+
+    const std::string bin = std::string(IICADJ_BINARY);
+    const std::string in_dir = "cd '" + dir_.str() + "' && ";
+    ASSERT_EQ(std::system((in_dir + bin + " model export-edid CRT17A.SFD model.bin").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + bin + " --simulate --monitor-state st edid read -o monitor.bin").c_str()), 0);
+    const std::string model = text_of_file(dir_ / "model.bin");
+    ASSERT_EQ(model.size(), 128u);
+    EXPECT_EQ(text_of_file(dir_ / "monitor.bin"), model) << "the EDID was left half new";
+    EXPECT_TRUE(text_of_file(dir_ / "bus.vcd")
+                    .ends_with("$comment iicadj: interrupted: Write EDID: the EDID written and verified $end\n"))
+        << text_of_file(dir_ / "bus.vcd").substr(text_of_file(dir_ / "bus.vcd").size() - 300);
 }
 
 }  // namespace

@@ -113,6 +113,33 @@ TEST_F(EdidTest, MismatchCount) {
     }
 }
 
+// Beside the error count, what went wrong: the write-protect hint only when every frame was
+// taken and the read-back answered.
+TEST_F(EdidTest, TheLineBesideTheErrorsNamesRefusalsBeforeAWriteProtectedEeprom) {
+    std::vector<NackFault> every_frame;
+    for (int frame = 1; frame <= 8; ++frame) every_frame.push_back({frame, 3});
+    const struct {
+        const char* name;
+        SimFaults faults;
+        std::string line;
+    } cases[] = {
+        {"read-only EEPROM", {.eeprom_read_only = true}, "No frame read back as written: write-protected?"},
+        {"every frame refused", {.nacks = every_frame}, "The monitor refused 8 of 8 frames"},
+        {"the read-back refused", {.nacks = {{9, 0}}}, "The monitor did not answer the read-back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_monitor(c.faults);
+        fill_eeprom_edid(0xFF);
+        set_edid(never_ff);
+        press({keys::kEnter});
+        run(qz4_edid);
+        ASSERT_EQ(keys_.reads.size(), 1u);
+        EXPECT_EQ(verdict(keys_.reads[0].cells), "Error bytes = 128");
+        EXPECT_EQ(text_in(keys_.reads[0].cells, 5, 19, c.line.size() + 1), c.line + " ");
+    }
+}
+
 TEST_F(EdidTest, EachByteShowsAsItGoes) {
     set_edid(edid_pattern);
     press({keys::kEnter});

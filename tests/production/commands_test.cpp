@@ -56,12 +56,13 @@ TEST_F(LineCommands, UnitEndsWithTheStatusOfWhatHappened) {
         const char* said;
     } cases[] = {
         {{"--simulate", "unit", model_, "SN1"}, 0, "PASS SN1 serial SN1, made "},
-        {{"--simulate", "unit", model_, "SN1"}, 4, "FAIL SN1: serial SN1 already passed on "},
+        {{"--simulate", "unit", model_, "SN1"}, 4, "NOT TESTED SN1: serial SN1 already passed on "},
         {{"--simulate", "--rework", "unit", model_, "SN1"}, 0, "(rework)"},
         {{"--simulate", "--sim-fault", "absent", "unit", model_, "SN2"}, 1, "did not answer"},
         {{"--simulate", "unit", model_, "NODIGITS"}, 2, "has no digits"},
         {{"--simulate", "--serial-slice", "9-1", "unit", model_, "SN3"}, 2, "--serial-slice wants FROM-TO"},
-        {{"--simulate", "--made", "2024-60", "unit", model_, "SN3"}, 2, "--made wants YYYY-WW"},
+        {{"--simulate", "--made", "2024-W60", "unit", model_, "SN3"}, 2, "--made wants YYYY-Www"},
+        {{"--simulate", "--made", "2024-03", "unit", model_, "SN3"}, 2, "write the ISO week, 2024-W03"},
         {{"--simulate", "unit", "missing.SFD", "SN3"}, 2, "cannot open missing.SFD"},
         {{"--port", (scratch_->path() / "parport9").string(), "unit", model_, "SN4"}, 3, "parport9 does not exist"},
         {{"--simulate", "--records", scratch_->str(), "unit", model_, "SN5"}, 2, "records: "},
@@ -107,8 +108,9 @@ TEST_F(LineCommands, TheReportAsJsonHasTheTotalsAndAGroupPerKey) {
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"units", "passed", "failed", "reworks", "first_pass_yield", "failures",
-                                              "groups"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"since", "until", "zone", "made", "units", "passed", "first_try_passes",
+                                              "rework_passes", "failed", "tries", "reworks", "first_pass_yield",
+                                              "failures", "failed_units", "duplicates", "groups"}));
     EXPECT_EQ(j["units"], 3);
     EXPECT_EQ(j["passed"], 2);
     EXPECT_EQ(j["failed"], 1);
@@ -117,6 +119,14 @@ TEST_F(LineCommands, TheReportAsJsonHasTheTotalsAndAGroupPerKey) {
     EXPECT_EQ(j["groups"][1]["key"], "b");
     EXPECT_EQ(j["groups"][1]["units"], 2);
     EXPECT_EQ(j["groups"][1]["failures"][0]["reason"], "verify failed");
+    ASSERT_EQ(j["failed_units"].size(), 1u);
+    const nlohmann::ordered_json& failed = j["failed_units"][0];
+    EXPECT_EQ(failed["station"], "b");
+    EXPECT_EQ(failed["code"], "SN3");
+    EXPECT_EQ(failed["serial"], "SN3");
+    EXPECT_EQ(failed["reason"], "verify failed");
+    EXPECT_NE(failed["detail"].get<std::string>().find("read back different"), std::string::npos) << failed;
+    EXPECT_EQ(j["duplicates"], nlohmann::ordered_json::array());
     const Outcome bad = iicadj({"records", "report", "--by", "week"});
     EXPECT_EQ(bad.status, 2);
     const Outcome since = iicadj({"records", "report", "--since", "yesterday"});

@@ -48,7 +48,7 @@ protected:
     line::StationSetup station(const std::string& name, line::SetupTexts texts = {}) {
         texts.model_file = std::string(IICADJ_DEMO_DIR) + "/CRT15S.SFD";
         texts.station = name;
-        if (texts.made.empty()) texts.made = "2024-07";
+        if (texts.made.empty()) texts.made = "2024-W07";
         std::string why;
         std::optional<line::StationSetup> s = line::make_setup(texts, 0, why);
         EXPECT_TRUE(s) << why;

@@ -51,12 +51,31 @@ TEST(Serial, OptionTextsAreCheckedWithAReason) {
         EXPECT_FALSE(line::parse_slice(bad, why)) << bad;
         EXPECT_FALSE(why.empty());
     }
-    const std::optional<line::Week> w = line::parse_week("2024-07", why);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->year, 2024);
-    EXPECT_EQ(w->week, 7);
-    for (const char* bad : {"2024-00", "2024-54", "1989-10", "24-07", "2024-7", "2024W07"})
-        EXPECT_FALSE(line::parse_week(bad, why)) << bad;
+    for (const char* good : {"2024-W07", "2024-w07", "2026-W53"}) {
+        const std::optional<line::Week> w = line::parse_week(good, why);
+        ASSERT_TRUE(w) << good << ": " << why;
+        EXPECT_EQ(w->year, good[3] == '4' ? 2024 : 2026);
+    }
+    const struct {
+        const char* text;
+        const char* why;
+    } refused[] = {
+        {"2024-07", "could be read as a month: write the ISO week, 2024-W07"},
+        {"2024-W00", "--made wants YYYY-Www"},
+        {"2025-W53", "2025 has 52 ISO weeks"},
+        {"2024-W54", "--made wants YYYY-Www"},
+        {"1989-W10", "--made wants YYYY-Www"},
+        {"24-W07", "--made wants YYYY-Www"},
+        {"2024-W7", "--made wants YYYY-Www"},
+        {"2024W07", "--made wants YYYY-Www"},
+    };
+    for (const auto& c : refused) {
+        why.clear();
+        EXPECT_FALSE(line::parse_week(c.text, why)) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
+    }
+    EXPECT_TRUE(line::parse_week("2025-W54", why, true)) << "an EDID may say week 54";
+    EXPECT_TRUE(line::parse_week("2025-W00", why, true)) << "an EDID's week 0: made in that year";
     EXPECT_TRUE(line::parse_serial_block("1000-1999", why));
     EXPECT_FALSE(line::parse_serial_block("2000-1000", why));
     EXPECT_FALSE(line::parse_serial_number("hex", why));
@@ -78,7 +97,9 @@ TEST(Serial, TheIsoWeekBelongsToTheYearOfItsThursday) {
         EXPECT_EQ(w.year, c.year) << c.when;
         EXPECT_EQ(w.week, c.week) << c.when;
     }
-    EXPECT_EQ(line::week_text({2024, 7}), "2024-07");
+    EXPECT_EQ(line::week_text({2024, 7}), "2024-W07");
+    EXPECT_EQ(line::weeks_in_year(2020), 53);
+    EXPECT_EQ(line::weeks_in_year(2025), 52);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "line_fixture.h"
+#include "platform/os/wait_hooks.h"
 #include "records/records.h"
 
 namespace line_test {
@@ -31,7 +32,7 @@ TEST_F(LineTest, APassedUnitCarriesItsSerialAndWeekAndIsRecordedOnce) {
     EXPECT_EQ(e.details["code"], "SN00012345");
     EXPECT_EQ(e.details["serial"], 12345);
     EXPECT_EQ(e.details["serial_text"], "SN00012345");
-    EXPECT_EQ(e.details["made"], "2024-07");
+    EXPECT_EQ(e.details["made"], "2024-W07");
     EXPECT_EQ(e.details["rework"], false);
     EXPECT_EQ(e.details["verify_errors"], 0);
     EXPECT_EQ(e.details["inspection"], "ok");
@@ -97,7 +98,8 @@ TEST_F(LineTest, AUsedSerialIsRefusedWithoutBusTrafficUnlessReworked) {
     ASSERT_TRUE(report.value);
     EXPECT_EQ(report.value->total.units, 1);
     EXPECT_EQ(report.value->total.reworks, 1);
-    EXPECT_EQ(report.value->total.passed, 2);
+    EXPECT_EQ(report.value->total.passed, 1) << "a rework passes the same unit again";
+    EXPECT_EQ(report.value->total.first_pass, 1);
 }
 
 TEST_F(LineTest, ACodeWithNoSerialOrAModelWithABrokenEdidTouchesNothing) {
@@ -151,8 +153,10 @@ TEST_F(LineTest, AMonitorThatFailsIsRecordedWithTheReasonAndItsSerialCanBeTriedA
     const records::Read<records::Report> report = store_->report({});
     ASSERT_TRUE(report.value);
     EXPECT_EQ(report.value->total.units, 3);
-    EXPECT_EQ(report.value->total.failed, 3);
+    EXPECT_EQ(report.value->total.failed, 0) << "each passed at its second try";
+    EXPECT_EQ(report.value->total.rework_passes, 3);
     EXPECT_EQ(report.value->total.first_pass, 0);
+    EXPECT_EQ(report.value->failed_units.size(), 3u);
     ASSERT_EQ(report.value->total.failures.size(), 2u);
     EXPECT_EQ(report.value->total.failures[0], (std::pair<std::string, std::int64_t>{"verify failed", 2}));
 }
@@ -179,6 +183,70 @@ TEST_F(LineTest, WithTheSerialNumberOffTheFieldIsZeroAndTheTextCarriesTheSerial)
     const edid::Decoded got = monitor_edid();
     EXPECT_EQ(got.serial, 0u);
     EXPECT_EQ(got.serial_text(), std::optional<std::string>("XYZ42"));
+}
+
+TEST_F(LineTest, ACodeThatIsNoCodeOfTheLineIsRefusedBeforeAnythingIsDone) {
+    struct Case {
+        std::string pattern;
+        std::string code;
+        bool taken;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "1000 003", false, "has a space inside: a misread"},
+        {"", "SN 5", false, "has a space inside"},
+        {"", "SN6   ", true, ""},  // trailing spaces are a label's padding
+        {"L[0-9]{2}-[0-9]{6}", "L27-123456", true, ""},
+        {"L[0-9]{2}-[0-9]{6}", "L27-123456-X", false, "does not match --code-pattern"},
+        {"L[0-9]{2}-[0-9]{6}", "7-123456", false, "does not match --code-pattern"},
+        {"[0-9]{4} [0-9]{3}", "1000 004", true, ""},  // the pattern says spaces belong
+    };
+    for (const Case& c : cases) {
+        setup_ = station("s1", {.code_pattern = c.pattern});
+        const line::UnitResult r = unit(c.code);
+        EXPECT_EQ(r.passed(), c.taken) << c.code << ": " << r.reason;
+        if (!c.taken) {
+            EXPECT_EQ(r.verdict, Verdict::BadCode) << c.code;
+            EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+            EXPECT_TRUE(r.untouched_refusal());
+        }
+    }
+    std::string why;
+    EXPECT_FALSE(line::make_setup({.model_file = setup_.model.file, .code_pattern = "L[0-9"}, 0, why));
+    EXPECT_NE(why.find("--code-pattern 'L[0-9' is not a regular expression"), std::string::npos) << why;
+}
+
+TEST_F(LineTest, TwoTextsWithOneSerialNumberPassOnce) {
+    setup_ = station("s1", {.code_pattern = "[0-9 ]+"});
+    ASSERT_TRUE(unit("1000 003").passed());
+    const std::vector<std::uint8_t> before = sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128);
+    const line::UnitResult again = unit("01000003");
+    EXPECT_EQ(again.verdict, Verdict::Taken);
+    EXPECT_NE(again.reason.find("serial number 1000003 already passed as 1000 003 on "), std::string::npos)
+        << again.reason;
+    EXPECT_NE(again.reason.find(" at s1"), std::string::npos) << again.reason;
+    EXPECT_FALSE(again.reworkable);
+    EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before) << "the monitor was written";
+}
+
+TEST_F(LineTest, ARunHeldUpPastHalfTheSilenceBoundGivesItsUnitUpUntouched) {
+    // The run is stopped (a debugger, a starved machine) while it waits for the display.
+    bool held_up = false;
+    at_every_wait(this, [&] {
+        if (held_up || sim().presence_checks() == 0) return;
+        held_up = true;
+        clock_.advance_us(static_cast<std::uint64_t>(records::kHolderSilenceSeconds) * 1000000);
+    });
+    const std::vector<std::uint8_t> before = sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128);
+    const line::UnitResult r = unit("SN31");
+    drop_wait_hook(this);
+    ASSERT_TRUE(held_up);
+    EXPECT_EQ(r.verdict, Verdict::RecordsError);
+    EXPECT_NE(r.reason.find("held up too long to keep its claim"), std::string::npos) << r.reason;
+    EXPECT_TRUE(r.untouched_refusal());
+    EXPECT_EQ(sim().eeprom_bytes(kEdidBlockByte, kEdidAt, 128), before);
+    // Its claim ended as failed: the serial may be tried again at once.
+    EXPECT_TRUE(unit("SN31").passed());
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <functional>
 #include <numeric>
 #include <set>
@@ -55,6 +58,26 @@ inline std::chrono::system_clock::time_point day(int y, unsigned m, unsigned d, 
     return std::chrono::sys_days{std::chrono::year{y} / m / d} + std::chrono::hours(hour);
 }
 
+// The process's zone for one case: TZ set, then put back as it was.
+class InZone {
+public:
+    explicit InZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~InZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    InZone(const InZone&) = delete;
+    InZone& operator=(const InZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 class Target {
 public:
     explicit Target(BackendKind backend) : dir_("iicadj-records", ScratchDir::Enter::No) {
@@ -99,6 +122,39 @@ inline records::NewEvent event(std::string action, std::optional<std::string> un
                                std::optional<std::string> model = std::nullopt,
                                nlohmann::json details = nlohmann::json::object()) {
     return {std::move(action), std::move(unit), std::move(model), std::move(details)};
+}
+
+// One try of a unit as the production line writes it: the claim, the intent with the unit's
+// details, then (unless the try is cut off: no result) the outcome and the claim's result.
+struct UnitTryIn {
+    std::string serial;
+    std::optional<records::ClaimResult> result;
+    std::string reason;  // the verdict of a failed try
+    bool rework = false;
+    std::optional<std::uint32_t> number;
+    std::string code;    // the serial when empty
+    std::string model = "M";
+};
+
+inline records::Reservation unit_try(records::Store& store, const UnitTryIn& in) {
+    const std::string code = in.code.empty() ? in.serial : in.code;
+    const records::Reservation r =
+        store.reserve_serial({.serial = in.serial, .unit = code, .model = in.model, .rework = in.rework});
+    if (r.outcome != records::Reservation::Outcome::Reserved) return r;
+    nlohmann::json details{{"code", code},
+                           {"serial", in.number ? nlohmann::json(*in.number) : nlohmann::json()},
+                           {"serial_text", in.serial},
+                           {"rework", r.rework || in.rework},
+                           {"claim", r.claim}};
+    const records::EventWritten intent = store.begin_event({records::kActionUnit, code, in.model, details});
+    EXPECT_TRUE(intent.ok()) << intent.error;
+    if (!in.result) return r;
+    const bool passed = *in.result == records::ClaimResult::Passed;
+    details["verdict"] = passed ? "pass" : in.reason;
+    if (!passed) details["reason"] = in.reason + ": the long story";
+    EXPECT_TRUE(store.end_event(intent.id, passed ? records::Result::Ok : records::Result::Failed, details).ok());
+    EXPECT_TRUE(store.finish_serial(in.serial, r.claim, *in.result, passed ? "" : in.reason).ok());
+    return r;
 }
 
 // Runs body in a child process and gives its wait status; the child ends with 0 when body

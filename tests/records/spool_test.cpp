@@ -101,17 +101,70 @@ TEST_F(SpoolTest, AStationStartedWithoutItsServerSendsAtItsNextStart) {
         EXPECT_EQ(r.outcome, Reservation::Outcome::Offline) << "no serial without the server";
         const Reservation own = opened.store->reserve_serial({.serial = "OFF-1", .offline_block = true});
         EXPECT_EQ(own.outcome, Reservation::Outcome::Reserved) << own.reason;
+        const EventWritten intent = opened.store->begin_event(
+            event(kActionUnit, "OFF-1", "M", {{"serial_text", "OFF-1"}, {"claim", own.claim}}));
+        EXPECT_TRUE(opened.store->end_event(intent.id, Result::Ok, {{"verdict", "pass"}}).ok());
         EXPECT_TRUE(opened.store->finish_serial("OFF-1", own.claim, ClaimResult::Passed).ok());
-        EXPECT_EQ(opened.store->state().waiting, 6);
+        EXPECT_EQ(opened.store->state().waiting, 8);
     }
     start_server();
     auto opened = target_.open();
     ASSERT_TRUE(opened.store) << opened.error;
     EXPECT_EQ(opened.store->state().waiting, 0);
-    EXPECT_EQ(units_on_server(), numbered(1, 4));
+    std::vector<std::string> units = numbered(1, 4);
+    units.push_back("OFF-1");
+    EXPECT_EQ(units_on_server(), units);
     const auto report = opened.store->report({});
     ASSERT_TRUE(report.value) << report.error;
     EXPECT_EQ(report.value->total.passed, 1) << "the offline serial arrived with its result";
+}
+
+// A spool waits for the server it was written for: another target is refused while rows wait
+// (the same server named another way is not another target), and takes them only when told.
+TEST_F(SpoolTest, ASpoolIsSentOnlyToTheTargetItWaitsFor) {
+    const std::string other = pg_server().uri(fresh_pg_database());
+    { auto made = Store::open(other, {.spool_path = (target_.dir() / "other-spool.db").string()}); ASSERT_TRUE(made.store); }
+    stop_server();
+    {
+        auto opened = target_.open();
+        ASSERT_TRUE(opened.store) << opened.error;
+        ASSERT_TRUE(opened.store->start_session(bench_session()).ok());
+        opened.store->append_event(event(kActionAdjust, "U1"), Result::Ok);
+    }
+    start_server();
+    const StoreOptions spool{.spool_path = target_.spool()};
+    const StoreOpened refused = Store::open(other, spool);
+    ASSERT_FALSE(refused.store);
+    EXPECT_NE(refused.error.find("waits to be sent to"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("--force"), std::string::npos) << refused.error;
+
+    // The URI the spool was written for, as libpq's keywords: the same target, which takes it.
+    const std::string database = target_.target().substr(std::string("postgresql:///").size(),
+                                                         target_.target().find('?') - std::string("postgresql:///").size());
+    const StoreOpened same =
+        Store::open("host=" + pg_server().socket_dir().string() + " dbname=" + database, spool);
+    ASSERT_TRUE(same.store) << same.error;
+    EXPECT_EQ(same.store->state().waiting, 0);
+    EXPECT_EQ(units_on_server(), numbered(1, 1));
+
+    stop_server();
+    {
+        auto opened = target_.open();
+        ASSERT_TRUE(opened.store) << opened.error;
+        ASSERT_TRUE(opened.store->start_session(bench_session()).ok());
+        opened.store->append_event(event(kActionAdjust, "U2"), Result::Ok);
+    }
+    start_server();
+    StoreOptions forced = spool;
+    forced.take_spool = true;
+    const StoreOpened taken = Store::open(other, forced);
+    ASSERT_TRUE(taken.store) << taken.error;
+    EXPECT_EQ(taken.store->state().waiting, 0);
+    DatabaseOpened db = open_backend(other);
+    const SqlResult r = db.db->exec("SELECT unit FROM events", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0], std::optional<std::string>("U2"));
 }
 
 // A database that dies (SIGKILL) at a chosen point of a send to the server.
@@ -130,6 +183,8 @@ public:
     bool reconnect() override { return inner_->reconnect(); }
     const char* begin_write() const override { return inner_->begin_write(); }
     const char* schema_lock() const override { return inner_->schema_lock(); }
+    const char* claims_lock() const override { return inner_->claims_lock(); }
+    Dialect dialect() const override { return inner_->dialect(); }
 
 private:
     std::unique_ptr<Database> inner_;
@@ -160,8 +215,8 @@ TEST_P(SpoolKillTest, ASendKilledMidwayLosesNothingAndDuplicatesNothing) {
     const Cut cut = GetParam();
     const int status = in_child([&] {
         register_backend({"dying-postgresql", [](std::string_view t) { return is_postgres_uri(t); },
-                          [cut](const std::string& target) {
-                              DatabaseOpened real = open_postgres(target);
+                          [cut](const std::string& target, std::chrono::milliseconds deadline) {
+                              DatabaseOpened real = open_postgres(target, deadline);
                               if (real.db) real.db = std::make_unique<DyingDatabase>(std::move(real.db), cut.die_at_insert,
                                                                                     cut.die_after_commit);
                               return real;

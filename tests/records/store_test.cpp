@@ -135,6 +135,38 @@ TEST_P(StoreTest, FiltersNarrowTheListing) {
     EXPECT_NE(bad.error.find("yesterday"), std::string::npos);
 }
 
+// A listing longer than a page, its events in two sessions all stamped in one millisecond:
+// each is given once, in order, and a reader that stops is given no more.
+TEST_P(StoreTest, AListingReadInPagesGivesEveryEventOnceInOrder) {
+    constexpr int kPerSession = 1100;
+    {
+        const auto same_time = [] { return std::string("2026-04-01T08:00:00.000Z"); };
+        auto a = open_store({.now = same_time});
+        auto b = open_store({.now = same_time});
+        ASSERT_TRUE(a->start_session(bench_session("a")).ok());
+        ASSERT_TRUE(b->start_session(bench_session("b")).ok());
+        for (int i = 0; i < kPerSession; ++i) {
+            ASSERT_TRUE(a->append_event(event(kActionAdjust, "A" + std::to_string(i)), Result::Ok).ok());
+            ASSERT_TRUE(b->append_event(event(kActionAdjust, "B" + std::to_string(i)), Result::Ok).ok());
+        }
+    }
+    auto store = open_store();
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    ASSERT_TRUE(store->each_event({}, [&seen](const EventRow& e) {
+                         seen.emplace_back(e.session, e.seq);
+                         return true;
+                     }).ok());
+    ASSERT_EQ(seen.size(), 2u * kPerSession);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    std::size_t given = 0;
+    ASSERT_TRUE(store->each_event({.station = "b"}, [&given](const EventRow& e) {
+                         EXPECT_EQ(e.station, "b");
+                         return ++given < 1050;
+                     }).ok());
+    EXPECT_EQ(given, 1050u);
+}
+
 TEST_P(StoreTest, HostileTextIsStoredAndReadBackAsItWas) {
     using namespace std::string_literals;
     const std::vector<std::string> texts = {
@@ -181,7 +213,7 @@ TEST_P(StoreTest, ANewerSchemaIsRefusedWithTheReason) {
     ASSERT_TRUE(raw.db->exec("INSERT INTO schema_version (version) VALUES (99)", {}).ok);
     const StoreOpened again = target_.open();
     EXPECT_FALSE(again.store);
-    EXPECT_NE(again.error.find("schema version 99, newer than this program's 1"), std::string::npos) << again.error;
+    EXPECT_NE(again.error.find("schema version 99, newer than this program's " + std::to_string(kSchemaVersion)), std::string::npos) << again.error;
     EXPECT_EQ(again.error.find('\n'), std::string::npos);
 }
 
@@ -193,11 +225,13 @@ TEST_P(StoreTest, ASerialIsReservedOnceAndAPassedOneOnlyForARework) {
     EXPECT_EQ(first.claim, 1);
     EXPECT_FALSE(first.rework);
 
-    const Reservation busy = store->reserve_serial({.serial = "A1001"});
-    EXPECT_EQ(busy.outcome, Reservation::Outcome::Taken);
-    EXPECT_NE(busy.reason.find("held by line-3"), std::string::npos) << busy.reason;
+    // The same session's claim is of a unit that ended: taken up as a rework.
+    const Reservation taken_up = store->reserve_serial({.serial = "A1001"});
+    ASSERT_EQ(taken_up.outcome, Reservation::Outcome::Reserved) << taken_up.reason;
+    EXPECT_EQ(taken_up.claim, 2);
+    EXPECT_TRUE(taken_up.rework);
 
-    ASSERT_TRUE(store->finish_serial("A1001", first.claim, ClaimResult::Passed).ok());
+    ASSERT_TRUE(store->finish_serial("A1001", taken_up.claim, ClaimResult::Passed).ok());
     const Reservation again = store->reserve_serial({.serial = "A1001"});
     EXPECT_EQ(again.outcome, Reservation::Outcome::Taken);
     EXPECT_EQ(again.reason, "serial A1001 already passed on 2026-05-04 at line-3");
@@ -205,7 +239,7 @@ TEST_P(StoreTest, ASerialIsReservedOnceAndAPassedOneOnlyForARework) {
 
     const Reservation rework = store->reserve_serial({.serial = "A1001", .rework = true});
     ASSERT_EQ(rework.outcome, Reservation::Outcome::Reserved) << rework.reason;
-    EXPECT_EQ(rework.claim, 2);
+    EXPECT_EQ(rework.claim, 3);
     EXPECT_TRUE(rework.rework);
 
     // A failed unit is tried again without asking; the retry counts as a rework.
@@ -220,7 +254,7 @@ TEST_P(StoreTest, TheReportCountsUnitsPassesReworksAndFailuresByGroup) {
     struct Unit {
         const char* station;
         const char* serial;
-        ClaimResult result;
+        std::optional<ClaimResult> result;
         const char* reason;
         bool rework;
     };
@@ -231,48 +265,141 @@ TEST_P(StoreTest, TheReportCountsUnitsPassesReworksAndFailuresByGroup) {
         {"line-2", "S3", ClaimResult::Failed, "no answer", false},
         {"line-2", "S4", ClaimResult::Failed, "verify", false},
         {"line-2", "S1", ClaimResult::Passed, "", true},   // a rework of a passed unit
+        {"line-2", "S5", std::nullopt, "", false},         // cut off: intent without outcome
     };
     {
         auto old = open_store({.now = SteppedTimes{day(2026, 1, 1)}});
         ASSERT_TRUE(old->start_session(bench_session("line-9")).ok());
-        const Reservation r = old->reserve_serial({.serial = "OLD", .model = "M"});
-        old->finish_serial("OLD", r.claim, ClaimResult::Passed);
+        unit_try(*old, {.serial = "OLD", .result = ClaimResult::Passed});
     }
+    const auto clock = std::make_shared<SteppedTimes>(SteppedTimes{day(2026, 2, 2)});
     for (const Unit& u : units) {
-        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2)}});
+        auto store = open_store({.now = [clock] { return (*clock)(); }});
         ASSERT_TRUE(store->start_session(bench_session(u.station)).ok());
-        const Reservation r = store->reserve_serial({.serial = u.serial, .model = "M", .rework = u.rework});
+        const Reservation r =
+            unit_try(*store, {.serial = u.serial, .result = u.result, .reason = u.reason, .rework = u.rework});
         ASSERT_EQ(r.outcome, Reservation::Outcome::Reserved) << u.serial << ": " << r.reason;
-        ASSERT_TRUE(store->finish_serial(u.serial, r.claim, u.result, u.reason).ok());
     }
     auto store = open_store();
-    const auto by_station = store->report({.since = "2026-02-01", .by = ReportBy::Station});
+    const auto by_station = store->report({.since = "2026-02-01", .by = ReportBy::Station, .zone = Zone::Utc});
     ASSERT_TRUE(by_station.value) << by_station.error;
     const ReportCounts& t = by_station.value->total;
-    EXPECT_EQ(t.units, 4);
-    EXPECT_EQ(t.passed, 3);
-    EXPECT_EQ(t.failed, 3);
+    EXPECT_EQ(t.units, 5);
+    EXPECT_EQ(t.first_pass, 1) << "S1";
+    EXPECT_EQ(t.rework_passes, 1) << "S2; the rework of S1 passes no new unit";
+    EXPECT_EQ(t.passed, 2);
+    EXPECT_EQ(t.failed, 3) << "S3, S4 and the cut-off S5";
+    EXPECT_EQ(t.tries, 7);
     EXPECT_EQ(t.reworks, 2);
-    EXPECT_DOUBLE_EQ(t.first_pass_yield(), 0.25);
+    EXPECT_DOUBLE_EQ(t.first_pass_yield(), 0.2);
     using Failures = std::vector<std::pair<std::string, std::int64_t>>;
-    EXPECT_EQ(t.failures, (Failures{{"verify", 2}, {"no answer", 1}}));
+    EXPECT_EQ(t.failures, (Failures{{"verify", 2}, {"cut off", 1}, {"no answer", 1}}));
     ASSERT_EQ(by_station.value->groups.size(), 2u);
-    EXPECT_EQ(by_station.value->groups[0].key, "line-1");
-    EXPECT_EQ(by_station.value->groups[0].units, 2);
-    EXPECT_EQ(by_station.value->groups[0].reworks, 1);
-    EXPECT_EQ(by_station.value->groups[1].key, "line-2");
-    EXPECT_EQ(by_station.value->groups[1].failures, (Failures{{"no answer", 1}, {"verify", 1}}));
+    const ReportCounts& line1 = by_station.value->groups[0];
+    const ReportCounts& line2 = by_station.value->groups[1];
+    EXPECT_EQ(line1.key, "line-1");
+    EXPECT_EQ(line1.units, 2);
+    EXPECT_EQ(line1.reworks, 1);
+    EXPECT_EQ(line2.key, "line-2");
+    EXPECT_EQ(line2.units, 4) << "S1 is first seen here, as a rework";
+    EXPECT_EQ(line2.rework_passes, 1);
+    EXPECT_EQ(line2.failures, (Failures{{"cut off", 1}, {"no answer", 1}, {"verify", 1}}));
+    for (const ReportCounts& c : {t, line1, line2}) {
+        EXPECT_EQ(c.first_pass + c.rework_passes + c.failed, c.units) << c.key;
+        for (const std::int64_t column : {c.passed, c.failed, c.first_pass, c.rework_passes})
+            EXPECT_LE(column, c.units) << c.key;
+    }
 
-    const auto by_day = store->report({.by = ReportBy::Day});
+    const std::vector<UnitTry>& failed = by_station.value->failed_units;
+    ASSERT_EQ(failed.size(), 4u);
+    EXPECT_EQ(failed[0].serial_text, "S2");
+    EXPECT_EQ(failed[0].station, "line-1");
+    EXPECT_EQ(failed[0].operator_name, "ada");
+    EXPECT_EQ(failed[0].code, "S2");
+    EXPECT_EQ(failed[0].reason, "verify");
+    EXPECT_EQ(failed[0].detail, "verify: the long story");
+    EXPECT_EQ(failed[3].serial_text, "S5");
+    EXPECT_EQ(failed[3].reason, kCutOff);
+    EXPECT_NE(failed[3].detail, "");
+    EXPECT_TRUE(by_station.value->duplicates.empty()) << "a rework is the same unit";
+
+    const auto by_day = store->report({.by = ReportBy::Day, .zone = Zone::Utc});
     ASSERT_TRUE(by_day.value) << by_day.error;
     ASSERT_EQ(by_day.value->groups.size(), 2u);
     EXPECT_EQ(by_day.value->groups[0].key, "2026-01-01");
-    EXPECT_EQ(by_day.value->total.units, 5);
-    const auto by_hour = store->report({.since = "2026-02-01", .by = ReportBy::Hour});
+    EXPECT_EQ(by_day.value->total.units, 6);
+    const auto by_hour = store->report({.since = "2026-02-01", .by = ReportBy::Hour, .zone = Zone::Utc});
     ASSERT_TRUE(by_hour.value);
     ASSERT_EQ(by_hour.value->groups.size(), 1u);
     EXPECT_EQ(by_hour.value->groups[0].key, "2026-02-02T08:00");
+    const auto until = store->report({.until = "2026-01-31", .zone = Zone::Utc});
+    ASSERT_TRUE(until.value);
+    EXPECT_EQ(until.value->total.units, 1);
     EXPECT_FALSE(store->report({.since = "02/02/2026"}).value);
+}
+
+// Hours and days are the local zone's, and a period without a zone is local time too.
+TEST_P(StoreTest, TheReportGroupsByLocalTimeUnlessAskedForUtc) {
+    const InZone kolkata("Asia/Kolkata");  // UTC+05:30 all year
+    {
+        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2, 18)}});  // 23:30 local
+        ASSERT_TRUE(store->start_session(bench_session()).ok());
+        for (const char* serial : {"K1", "K2"}) unit_try(*store, {.serial = serial, .result = ClaimResult::Passed});
+    }
+    auto store = open_store();
+    const auto local = store->report({.by = ReportBy::Day});
+    ASSERT_TRUE(local.value) << local.error;
+    ASSERT_EQ(local.value->groups.size(), 1u);
+    EXPECT_EQ(local.value->groups[0].key, "2026-02-02");
+    const auto hours = store->report({.by = ReportBy::Hour});
+    ASSERT_TRUE(hours.value);
+    EXPECT_EQ(hours.value->groups[0].key, "2026-02-02T23:00");
+    const auto utc = store->report({.by = ReportBy::Hour, .zone = Zone::Utc});
+    ASSERT_TRUE(utc.value);
+    EXPECT_EQ(utc.value->groups[0].key, "2026-02-02T18:00");
+    EXPECT_EQ(store->report({.since = "2026-02-03"}).value->total.units, 0) << "local midnight is 18:30 UTC";
+    EXPECT_EQ(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->total.units, 0);
+    EXPECT_EQ(store->report({.since = "2026-02-02 23:00"}).value->total.units, 2);
+    EXPECT_EQ(store->report({.since = "2026-02-02 23:00"}).value->since,
+              std::optional<std::string>("2026-02-02T17:30:00.000Z"));
+}
+
+// Two serials passed on two monitors each: one text scanned on two codes, and one number under
+// two texts that a PC reads alike; a serial number above 2^31 among them, as EDIDs carry.
+TEST_P(StoreTest, TheReportListsSerialsPassedOnTwoUnits) {
+    {
+        auto store = open_store({.now = SteppedTimes{day(2026, 2, 2)}});
+        ASSERT_TRUE(store->start_session(bench_session("line-1")).ok());
+        unit_try(*store, {.serial = "1000 003", .result = ClaimResult::Passed, .number = 1000003});
+        unit_try(*store, {.serial = "01000003", .result = ClaimResult::Passed, .number = 1000003});
+        unit_try(*store, {.serial = "A7", .result = ClaimResult::Passed, .number = 7, .code = "L-A7-1"});
+        unit_try(*store, {.serial = "A7", .result = ClaimResult::Passed, .rework = true, .number = 7, .code = "L-A7-2"});
+        unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .number = 8});
+        unit_try(*store, {.serial = "B8", .result = ClaimResult::Passed, .rework = true, .number = 8});
+        unit_try(*store, {.serial = "4000000000", .result = ClaimResult::Passed, .number = 4000000000u});
+        unit_try(*store, {.serial = "4 000000000", .result = ClaimResult::Passed, .number = 4000000000u});
+    }
+    auto store = open_store();
+    const auto report = store->report({.zone = Zone::Utc});
+    ASSERT_TRUE(report.value) << report.error;
+    const std::vector<Duplicate>& d = report.value->duplicates;
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].serial_text, std::optional<std::string>("A7"));
+    ASSERT_EQ(d[0].passes.size(), 2u);
+    EXPECT_EQ(d[0].passes[1].code, "L-A7-2");
+    EXPECT_EQ(d[1].serial_number, std::optional<std::int64_t>(1000003));
+    ASSERT_EQ(d[1].passes.size(), 2u);
+    EXPECT_EQ(d[1].passes[0].serial_text, "1000 003");
+    EXPECT_EQ(d[1].passes[1].serial_text, "01000003");
+    EXPECT_EQ(d[2].serial_number, std::optional<std::int64_t>(4000000000));
+    ASSERT_EQ(d[2].passes.size(), 2u);
+    EXPECT_TRUE(store->report({.since = "2026-02-03", .zone = Zone::Utc}).value->duplicates.empty())
+        << "none of the passes lies in the period";
+    EXPECT_TRUE(store->report({.until = "2026-02-01", .zone = Zone::Utc}).value->duplicates.empty());
+    EXPECT_EQ(store->report({.since = "2026-02-02T08:00:05", .until = "2026-02-02T08:00:10", .zone = Zone::Utc})
+                  .value->duplicates.size(),
+              1u)
+        << "the second pass of 1000003 lies in the period, the first before it; A7's both before";
 }
 
 // Two processes claim each serial at the same moment: exactly one of them gets it.
@@ -293,7 +420,7 @@ TEST_P(StoreTest, OfTwoStationsReservingOneSerialAtOnceExactlyOneWins) {
             if (::read(pipe_fds[0], &go, 1) != 1) ::_exit(3);  // both start together
             int won = 0;
             for (int s = 0; s < kSerials; ++s) {
-                const Reservation r = opened.store->reserve_serial({.serial = "R" + std::to_string(s)});
+                const Reservation r = unit_try(*opened.store, {.serial = "R" + std::to_string(s), .result = ClaimResult::Passed});
                 if (r.outcome == Reservation::Outcome::Reserved) ++won;
                 else if (r.outcome != Reservation::Outcome::Taken) ::_exit(4);
             }

@@ -181,7 +181,7 @@ TEST_F(RepeatedFrameTest, RefusedFrameShowsNoAnswerInsteadOfTheResult) {
             EXPECT_EQ(clock_.sleeps, (std::vector<unsigned>{5, 5, 30, 500}));
             ASSERT_FALSE(probe_.shots.empty());
             const Cells& during = probe_.shots.back().cells;
-            expect_text(during, 24, 19, " The monitor did not answer !", 0x1E);
+            expect_text(during, 24, 19, " The monitor refused the command !", 0x1E);
             EXPECT_NE(text_in(during, 24, 19, 12), std::string(c.success).substr(0, 12));
             expect_cleared(g_screen.cells, 16, 8, 63, 20);
         }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "bus/transport.h"
 #include "service/service.h"
 #include "service/service_test.h"
+#include "support/sim_i2c.h"
 
 namespace {
 
@@ -15,6 +17,13 @@ class UntakenTest : public ServiceTest {};
 SimFaults read_only() {
     SimFaults f;
     f.eeprom_read_only = true;
+    return f;
+}
+
+// An EEPROM whose clear shows only after this many reads of the old contents.
+SimFaults slow_clear(int reads) {
+    SimFaults f;
+    f.clear_after_reads = reads;
     return f;
 }
 
@@ -37,6 +46,11 @@ TEST_F(UntakenTest, EachCommandSaysWhatTheMonitorDid) {
         {"ALL CLEAR done", eeprom_clr, key_of_char('y'), {}, 24, 19, " All data in EEPROM are erased !!!!", nullptr},
         {"ALL CLEAR write-protected", eeprom_clr, key_of_char('y'), read_only(), 24, 19,
          " Not erased: 222 bytes still set !", " All data"},
+        // Half of the first read-back still old; the second, within the second, erased.
+        {"ALL CLEAR erasing slowly", eeprom_clr, key_of_char('y'), slow_clear(4), 24, 19,
+         " All data in EEPROM are erased !!!!", " Not erased"},
+        {"ALL CLEAR erasing too slowly", eeprom_clr, key_of_char('y'), slow_clear(20), 24, 19, " Not erased: ",
+         " All data"},
         {"Init all done", init_eep, key_of_char('y'), {}, 24, 19, " EEPROM is initialized !", nullptr},
         {"Init page done", init_eep, key_of_char('2'), {}, 24, 19, " Page 2 is initialized !", nullptr},
         {"Init write-protected", init_eep, key_of_char('3'), read_only(), 24, 19, " Not erased: ", " Page"},
@@ -44,7 +58,7 @@ TEST_F(UntakenTest, EachCommandSaysWhatTheMonitorDid) {
         {"Init refused frames", init_eep, key_of_char('0'), refused_frames({2, 5}), 24, 19,
          " The monitor refused: 32 bytes set !", " Page"},
         {"PRESET START refused", adj_start, key_of_char('y'), refused_frames({1}), 24, 19,
-         " The monitor did not answer !", nullptr},
+         " The monitor refused the command !", nullptr},
         {"SELF RASTER write-protected", self_ras, key_of_char('n'), read_only(), 10, 15,
          " The EEPROM did not keep the mode! Write-protected?", nullptr},
     };
@@ -57,7 +71,32 @@ TEST_F(UntakenTest, EachCommandSaysWhatTheMonitorDid) {
         press({c.key});
         run(c.command);
         EXPECT_TRUE(ever_showed(c.x, c.y, c.shown)) << "never showed '" << c.shown << "'";
-        if (c.not_shown != nullptr) EXPECT_FALSE(ever_showed(24, 19, c.not_shown));
+        if (c.not_shown != nullptr) {
+            EXPECT_FALSE(ever_showed(24, 19, c.not_shown));
+        }
+    }
+}
+
+// Through an adapter that goes away (unplugged) in the middle, the line names the adapter:
+// the monitor did nothing wrong.
+TEST_F(UntakenTest, AnAdapterGoneMidwayIsNamed) {
+    const struct {
+        const char* name;
+        void (*command)();
+        KeyCode key;
+        int gone_after;  // transfers: the presence check and its unused address, then frames
+    } cases[] = {
+        {"Init page", init_eep, key_of_char('2'), 2 + 3},
+        {"PRESET START", adj_start, key_of_char('y'), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_monitor({});
+        SimI2c i2c(bus_, {.path = SimI2c::kPath, .gone_after = c.gone_after});
+        press({c.key});
+        run(c.command);
+        EXPECT_TRUE(ever_showed(24, 19, " i2c-4: the adapter is gone !"));
+        EXPECT_FALSE(ever_showed(24, 19, " The monitor"));
     }
 }
 

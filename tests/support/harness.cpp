@@ -62,6 +62,10 @@ KeyCode ScriptedKeys::take_key() {
     return k;
 }
 
+void ScriptedKeys::burst_now(std::string_view text) {
+    for (auto it = text.rbegin(); it != text.rend(); ++it) steps_.push_front({key_of_char(*it), {}, true});
+}
+
 void ScriptedKeys::push_text(std::string_view text) {
     for (char c : text) push(key_of_char(c));
 }

@@ -64,6 +64,9 @@ public:
     void push_next(KeyCode k, std::size_t& at) {
         steps_.insert(steps_.begin() + static_cast<long>(at++), Step{k, {}, false});
     }
+    // Keys that arrive all at once, now, ahead of what is left: a scanner's burst, typed while
+    // the system is busy (call it from a wait hook).
+    void burst_now(std::string_view text);
     std::size_t left() const;  // keys not yet taken
     void clear() { steps_.clear(); }
 

@@ -178,6 +178,10 @@ std::string TmuxSession::pane_value(const std::string& name) {
     return v;
 }
 
+void TmuxSession::hang_up() {
+    tmux("kill-server");
+}
+
 void TmuxSession::resize(int cols, int rows) {
     tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -51,6 +51,8 @@ public:
     // The command's exit status once it ended; nothing after timeout_ms.
     std::optional<int> wait_exit(int timeout_ms = kPatience);
     void resize(int cols, int rows);  // the window, as a technician dragging its corner
+    // Ends the server at once: its terminals hang up as a dropped ssh connection's does.
+    void hang_up();
     // A pane variable, e.g. "cursor_flag", "alternate_on", "pane_pid".
     std::string pane_value(const std::string& name);
 

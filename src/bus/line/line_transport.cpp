@@ -62,7 +62,7 @@ BusFault LineTransport::fault() const {
     const HeldLines held = held_at_last_start();
     if (!held.scl && !held.sda) return {};
     const char* lines = held.scl && held.sda ? "SCL and SDA" : held.scl ? "SCL" : "SDA";
-    return {BusFault::kLineHeld, {std::string(lines) + " held low", "check the cable and the monitor's power"}};
+    return {BusFault::kLineHeld, {std::string(lines) + " held low", "check the cable and the monitor's power", ""}};
 }
 
 BusDescription LineTransport::describe() const {

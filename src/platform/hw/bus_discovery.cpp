@@ -121,7 +121,7 @@ BusLookup find_i2c_bus(const std::string& name, const std::vector<FoundBus>& bus
                                            : "the name '" + name + "' fits " + std::to_string(found.size()) + " buses";
     const std::string remedy = list.empty() ? "there is no I2C adapter (sudo modprobe i2c-dev)"
                                             : "name one by its connector, name or number:\n" + list;
-    return {"", {what, remedy}};
+    return {"", {what, remedy, ""}};
 }
 
 BusLookup find_i2c_bus(const std::string& name, const HwRoots& roots) {

@@ -36,20 +36,31 @@ bool names_i2c_device(const std::string& device) {
     return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+namespace {
+// The adapter's file name alone ("i2c-4"), for the brief forms.
+std::string short_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+}  // namespace
+
 BusProblem i2c_open_problem(const std::string& path, int err) {
+    const std::string name = short_name(path);
     switch (err) {
         case ENOENT:
-            return {path + " does not exist", "load the i2c-dev module (sudo modprobe i2c-dev)"};
+            return {path + " does not exist", "load the i2c-dev module (sudo modprobe i2c-dev)", name + " does not exist"};
         case EACCES:
         case EPERM:
-            return permission_problem(path, NodeKind::i2c_adapter);
+        {
+            BusProblem problem = permission_problem(path, NodeKind::i2c_adapter);
+            problem.brief = name + ": permission denied";
+            return problem;
+        }
         case ENOTTY:
-            return {path + " is not an I2C adapter", "name an adapter's number (iicadj detect lists them)"};
+            return {path + " is not an I2C adapter", "name an adapter's number (iicadj detect lists them)",
+                    name + " is not an I2C adapter"};
         case ENXIO:
         case ENODEV:
-            return {path + ": the adapter is gone", "plug it in again or load its driver"};
+            return {path + ": the adapter is gone", "plug it in again or load its driver", name + ": the adapter is gone"};
         default:
-            return {path + ": " + std::strerror(err), ""};
+            return {path + ": " + std::strerror(err), "", name + ": " + std::strerror(err)};
     }
 }
 
@@ -73,17 +84,20 @@ std::string i2c_address_driver(const std::string& sys_root, int adapter, std::ui
 BusProblem I2cDevice::transfer_problem(int err, std::uint8_t address) const {
     char at[8];
     std::snprintf(at, sizeof at, "0x%02X", static_cast<unsigned>(address));
+    const std::string name = short_name(path_);
     switch (err) {
         case ETIMEDOUT:
-            return {path_ + ": the adapter timed out (a line held?)", "check the cable and the monitor's power"};
+            return {path_ + ": the adapter timed out (a line held?)", "check the cable and the monitor's power",
+                    name + " timed out: a line held?"};
         case EINTR:
             return {path_ + ": the adapter did not finish within " + std::to_string(i2c_dev::kCallLimitMs / 1000) +
                         " s (a line held?)",
-                    "check the cable and the monitor's power"};
+                    "check the cable and the monitor's power", name + " did not finish: a line held?"};
         case ENODEV:
         case ESHUTDOWN:
         case EBADF:
-            return {path_ + ": the adapter is gone", "plug it in again or load its driver, then start again"};
+            return {path_ + ": the adapter is gone", "plug it in again or load its driver, then start again",
+                    name + ": the adapter is gone"};
         case EBUSY: {
             const int number = i2c_adapter_number(path_);
             const std::string driver = i2c_address_driver(sys_root_, number, address);
@@ -91,10 +105,12 @@ BusProblem I2cDevice::transfer_problem(int err, std::uint8_t address) const {
             std::snprintf(client, sizeof client, "%d-%04x", number, static_cast<unsigned>(address));
             if (driver.empty())
                 return {path_ + ": a kernel driver holds the address " + at,
-                        "unbind it (see " + sys_root_ + "/bus/i2c/devices/" + client + ")"};
+                        "unbind it (see " + sys_root_ + "/bus/i2c/devices/" + client + ")",
+                        "a kernel driver holds " + std::string(at) + " on " + name};
             return {path_ + ": the kernel driver " + driver + " holds the address " + at,
                     "unbind it (echo " + std::string(client) + " | sudo tee " + sys_root_ + "/bus/i2c/drivers/" + driver +
-                        "/unbind) or unload it (sudo modprobe -r " + driver + ")"};
+                        "/unbind) or unload it (sudo modprobe -r " + driver + ")",
+                    "driver " + driver + " holds " + at + " on " + name};
         }
         default:
             return {};
@@ -102,7 +118,8 @@ BusProblem I2cDevice::transfer_problem(int err, std::uint8_t address) const {
 }
 
 BusProblem i2c_no_plain_i2c_problem(const std::string& path) {
-    return {path + ": the adapter does SMBus only, not plain I2C", "use another adapter"};
+    return {path + ": the adapter does SMBus only, not plain I2C", "use another adapter",
+            short_name(path) + " does SMBus only, not plain I2C"};
 }
 
 bool I2cDevice::open(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <linux/ppdev.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 
 #include "platform/os/exit.h"
@@ -21,26 +22,36 @@ void release_at_exit() {
 }  // namespace
 
 BusProblem ppdev_problem(const std::string& path, int err, bool claiming) {
+    const std::string name = std::filesystem::path(path).filename().string();  // "parport0"
     switch (err) {
         case ENOENT:
-            return {path + " does not exist", "load the printer-port modules (sudo modprobe -a parport_pc ppdev)"};
+            return {path + " does not exist", "load the printer-port modules (sudo modprobe -a parport_pc ppdev)",
+                    name + " does not exist"};
         case EACCES:
         case EPERM:
-            return permission_problem(path, NodeKind::printer_port);
+        {
+            BusProblem problem = permission_problem(path, NodeKind::printer_port);
+            problem.brief = name + ": permission denied";
+            return problem;
+        }
         case ENXIO:
         case ENODEV:
-            return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)"};
+            return {path + ": no printer port behind it", "no port hardware, or load its driver (sudo modprobe parport_pc)",
+                    name + ": no printer port behind it"};
         case ENOTTY:
-            return {path + " is not a printer port", "name a /dev/parportN (iicadj detect lists them)"};
+            return {path + " is not a printer port", "name a /dev/parportN (iicadj detect lists them)",
+                    name + " is not a printer port"};
         case EINTR:
             if (claiming)
                 return {path + " is held by another program",
-                        "free the port (a print job, the i2c-parport driver, another iicadj) and start again"};
+                        "free the port (a print job, the i2c-parport driver, another iicadj) and start again",
+                        name + " is held by another program"};
             break;
         default:
             break;
     }
-    return {path + (claiming ? ": cannot claim the port: " : ": ") + std::strerror(err), ""};
+    return {path + (claiming ? ": cannot claim the port: " : ": ") + std::strerror(err), "",
+            name + (claiming ? ": cannot claim: " : ": ") + std::strerror(err)};
 }
 
 std::string ppdev_error(const std::string& path, int err, bool claiming) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -151,13 +152,22 @@ std::string VcdTrace::tail_text() const {
     return out + " $end\n";
 }
 
+void VcdTrace::add_note(const std::string& text) {
+    std::string line = text;
+    // "$end" inside the text would end the comment early.
+    for (std::size_t at = line.find("$end"); at != std::string::npos; at = line.find("$end", at)) line[at] = '_';
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    notes_.push_back("$comment iicadj: " + line + " $end\n");
+}
+
 bool VcdTrace::close() {
     if (!file_) return !failed();
     drop_wait_hook(this);
     set_signal_trace_end(nullptr);
     g_signal_end_ready = 0;
     if (!failed()) {
-        const std::string tail = tail_text();
+        std::string tail = tail_text();
+        for (const std::string& note : notes_) tail += note;
         check(std::fwrite(tail.data(), 1, tail.size(), file_.get()) == tail.size() ? 0 : -1);
     }
     if (!failed()) check(std::fflush(file_.get()));

@@ -40,6 +40,10 @@ public:
     void record(std::uint64_t t_us, bool scl, bool sda);
     // Hands what is written so far to the file.
     void flush();
+    // A line of the program's for whoever reads the trace (what a run cut short by a signal
+    // left the monitor holding, when stderr was gone): written by close() as a $comment
+    // after the last instant.
+    void add_note(const std::string& text);
 
     // Whether a write failed since open(), and why ("trace FILE: No space left on device").
     bool failed() const { return !error_.empty(); }
@@ -67,6 +71,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shortened_;
     std::uint64_t shortened_count_ = 0;
     bool any_change_ = false;
+    std::vector<std::string> notes_;
 };
 
 // For a signal that ends the program at once (a crash, a second terminate signal): cuts the

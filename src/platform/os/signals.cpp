@@ -1,11 +1,15 @@
 #include "platform/os/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -74,9 +78,14 @@ volatile std::sig_atomic_t g_continued = 0;   // continued: draw the screen agai
 volatile std::sig_atomic_t g_winched = 0;     // the window was resized
 volatile std::sig_atomic_t g_deferring = 0;   // SignalDeferrals alive
 
+// When the first interrupt from the keyboard came (CLOCK_MONOTONIC, ns; 0: none yet).
+std::atomic<std::int64_t> g_first_keyboard_interrupt{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read and written in signal handlers");
+
 // The note said at an exit for a signal, in static storage.
-std::array<char, 512> g_exit_note{};
+std::array<char, 1024> g_exit_note{};
 std::size_t g_exit_note_len = 0;
+void (*volatile g_note_keeper)(std::string_view) = nullptr;
 
 std::array<int, 2> g_wake_pipe = {-1, -1};
 struct sigaction g_previous_winch {};
@@ -150,12 +159,47 @@ bool own_write_failed(int sig, const siginfo_t* info) {
            info->si_pid == ::getpid();
 }
 
+std::int64_t monotonic_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);  // async-signal-safe
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A technician's Ctrl-C: SIGINT that the terminal's line discipline sent. kill() and the
+// like give SI_USER or a negative code, the kernel its own SI_KERNEL.
+bool from_keyboard(int sig, const siginfo_t* info) {
+    return sig == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
+}
+
+// Whether a signal that came while another one waits to be acted on ends the program at
+// once. A dropped ssh session sends several (the shell's SIGHUP, the kernel's SIGHUP for the
+// terminal, a SIGCONT), a service manager may send TERM twice, a technician presses Ctrl-C
+// twice in a row: none of them may cut a frame or half an EDID. Only a second deliberate
+// interrupt does, a Ctrl-C at least a second after the first one.
+constexpr std::int64_t kDeliberateGapNs = 1'000'000'000;
+bool second_request_ends_at_once(int sig, const siginfo_t* info) {
+    if (!from_keyboard(sig, info)) return false;
+    const std::int64_t now = monotonic_ns();
+    std::int64_t first = 0;
+    if (g_first_keyboard_interrupt.compare_exchange_strong(first, now)) return false;  // this is the first
+    return now - first >= kDeliberateGapNs;
+}
+
+// Notes the first terminating signal; a later one only counts when it is a deliberate second
+// request (second_request_ends_at_once).
+void note_signal(int sig, const siginfo_t* info) {
+    if (g_pending == 0 && g_acting == 0) {
+        if (from_keyboard(sig, info)) g_first_keyboard_interrupt.store(monotonic_ns());
+        g_pending = sig;
+        return;
+    }
+    if (second_request_ends_at_once(sig, info)) end_now(sig);
+}
+
 void on_terminate(int sig, siginfo_t* info, void*) {
     if (own_write_failed(sig, info)) return;
-    // A second signal before the first was acted on, or while the program ends: at once.
-    if (g_pending != 0 || g_acting != 0) end_now(sig);
     const int saved = errno;
-    g_pending = sig;
+    note_signal(sig, info);
     wake_main_loop();
     errno = saved;
 }
@@ -163,14 +207,14 @@ void on_terminate(int sig, siginfo_t* info, void*) {
 // A command has no main loop to come back to: it ends at once, without the half-written
 // temporary file of a save, with the port lines released. Only past the file-size limit does
 // it go on: the write fails with EFBIG and the command reports it, as for a full disk.
-// Inside a unit that must not be cut, a first signal from outside is only noted.
+// Inside a unit that must not be cut, a signal from outside is only noted, and a later one
+// too, short of a deliberate second Ctrl-C.
 void on_command_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGXFSZ && own_write_failed(sig, info)) return;
-    if (g_deferring != 0 && g_pending == 0 && g_acting == 0 && !is_crash_signal(sig)) {
-        g_pending = sig;
-        return;
-    }
-    end_now(sig);
+    if (is_crash_signal(sig) || (g_deferring == 0 && g_pending == 0 && g_acting == 0)) end_now(sig);
+    const int saved = errno;
+    note_signal(sig, info);
+    errno = saved;
 }
 
 void on_tstp(int) {
@@ -291,15 +335,39 @@ void clear_signal_terminal() { g_term_set = 0; }
 void set_signal_line_release(void (*release)()) { g_line_release = release; }
 void set_signal_trace_end(void (*end)()) { g_trace_end = end; }
 
+// stderr can no longer be read by anyone: a terminal that was hung up (a dropped ssh
+// session), a pipe whose reader went, a closed descriptor.
+bool stderr_gone() {
+    pollfd p{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The note on stderr; false when it could not be written there.
+bool say_exit_note() {
+    const std::string_view note(g_exit_note.data(), g_exit_note_len);
+    std::fflush(stderr);
+    std::clearerr(stderr);
+    const int n = std::fprintf(stderr, "iicadj: %.*s\n", static_cast<int>(note.size()), note.data());
+    return n > 0 && std::fflush(stderr) == 0;
+}
+
+void keep_exit_note() {
+    if (void (*keep)(std::string_view) = g_note_keeper) keep(std::string_view(g_exit_note.data(), g_exit_note_len));
+}
+
 void act_on_pending_signal() {
     const int sig = g_pending;
     if (sig == 0 || g_acting != 0 || g_deferring != 0) return;
     g_acting = 1;
+    // With nobody to read stderr, the note goes where it can be found later, while the
+    // records and the trace are still open.
+    const bool kept = g_exit_note_len != 0 && stderr_gone();
+    if (kept) keep_exit_note();
     // The ordinary way out, outside any handler: the terminal through curses, the port, the
     // monitor state, the trace. Their messages come after the terminal is back.
     run_exit_hooks();
-    if (g_exit_note_len != 0)
-        std::fprintf(stderr, "iicadj: %.*s\n", static_cast<int>(g_exit_note_len), g_exit_note.data());
+    if (g_exit_note_len != 0 && !say_exit_note() && !kept) keep_exit_note();
     std::fflush(nullptr);  // a command's report on stdout too
     clear_signal_terminal();
     set_default(sig);
@@ -316,6 +384,8 @@ SignalDeferral::~SignalDeferral() {
 }
 
 int deferred_signal() { return g_pending; }
+
+void set_signal_note_keeper(void (*keep)(std::string_view text)) { g_note_keeper = keep; }
 
 void set_signal_exit_note(std::string_view text) {
     g_exit_note_len = std::min(text.size(), g_exit_note.size());

@@ -3,8 +3,10 @@
 // - a signal whose default ends the process and that comes from outside (TERM, HUP, INT,
 //   PIPE, ALRM, USR1, ...) is only noted; the program acts on it at its next wait (a key
 //   wait, a delay, a terminal refresh): the exit hooks restore the terminal, release the
-//   port lines, save the state, and the program then ends with the signal's own status. A
-//   second such signal before that ends it at once, as a crash signal does. The kernel's own
+//   port lines, save the state, and the program then ends with the signal's own status.
+//   Further signals before that are only noted (a dropped ssh session sends SIGHUP twice and
+//   a SIGCONT): only a second interrupt from the keyboard, at least a second after the first,
+//   ends it at once, as a crash signal does. The kernel's own
 //   SIGPIPE or SIGXFSZ for a write of the program's (a trace) is not acted on: the write
 //   fails and the trace reports it at the exit;
 // - a crash signal (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP) cannot wait: its handler writes
@@ -48,9 +50,9 @@ void act_on_pending_signal();
 // A unit of work on the monitor that must not be cut in two (an EEPROM frame and its settle
 // wait, the EDID's frames): while one lives, a terminating signal is only noted, in a
 // command as on the screens, and act_on_pending_signal waits. The work looks at
-// deferred_signal() between its steps, says what the monitor holds (set_signal_exit_note or
-// its own output) and stops; the last deferral to end then acts on the signal. A second
-// signal still ends the program at once, as does a crash signal. They nest.
+// deferred_signal() between its steps, says what the monitor holds (set_signal_exit_note)
+// and stops; the last deferral to end then acts on the signal. A deliberate second interrupt
+// still ends the program at once, as does a crash signal. They nest.
 class SignalDeferral {
 public:
     SignalDeferral();
@@ -61,8 +63,12 @@ public:
 // The terminating signal noted and not yet acted on, or 0.
 int deferred_signal();
 // One line said on stderr ("iicadj: TEXT") when the program ends for the noted signal,
-// after the terminal is back: what a screen leaves the monitor holding.
+// after the terminal is back: what a screen or a command leaves the monitor holding.
 void set_signal_exit_note(std::string_view text);
+// Where that line goes when stderr is gone (a hung-up terminal, a closed pipe): called
+// outside any handler, before the exit hooks when the loss is seen beforehand, otherwise
+// after a write to stderr failed.
+void set_signal_note_keeper(void (*keep)(std::string_view text));
 // True once after the program was continued from a suspension: the terminal must be drawn
 // again whole.
 bool take_continued();

@@ -43,6 +43,23 @@ bool key_waiting() {
     return !g_queue.empty();
 }
 
+bool key_within(int ms) {
+    if (key_waiting()) return true;
+    if (g_source == nullptr || ms <= 0) return false;
+    run_wait_hooks();
+    if (!g_source->wait_key(ms)) return false;
+    g_queue.push_back(g_source->take_key());
+    return true;
+}
+
+int discard_keys() {
+    drain_source();
+    const int n = static_cast<int>(g_queue.size()) + (g_pending_scan >= 0 ? 1 : 0);
+    g_queue.clear();
+    g_pending_scan = -1;
+    return n;
+}
+
 bool take_waiting_key(KeyCode k) {
     drain_source();
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {

@@ -80,6 +80,12 @@ void wait_any_key();
 // waiting in their order. Never blocks. The presence wait looks for Esc this way.
 bool take_waiting_key(KeyCode k);
 
+// True when a key is waiting, or comes within ms (the wait hooks run first; no spinning).
+// Keys typed in one burst (a scanner, a paste) come within a few milliseconds of each other.
+bool key_within(int ms);
+// Throws away every key typed so far and a pending scan code; returns how many keys went.
+int discard_keys();
+
 // Takes every k waiting straight after the key just read (an auto-repeat's run of one key,
 // typed ahead while a screen was busy) and returns how many it took. Never blocks.
 int take_repeats(KeyCode k);

@@ -47,7 +47,7 @@ private:
 std::string silent_bus_notice() {
     // A bus that could not be had, else what the last presence check found wrong with it (a
     // held line, an adapter that timed out).
-    const std::string why = !bus_silence_reason().empty() ? bus_silence_reason() : bus_fault().problem.what;
+    const std::string why = !bus_silence_reason().empty() ? bus_silence_brief() : bus_fault().problem.short_text();
     const std::string tail = why.ends_with('?') ? " Esc gives up." : ". Esc gives up.";
     std::string text = why.empty() ? " No answer from the display: check its cable and power" + tail
                                    : " No answer: " + why + tail;

@@ -1,6 +1,7 @@
 // A signal in the middle of a save, in a child process with the program's own handlers: a
 // signal from outside lets the save finish and then ends the program with its status; a
-// crash signal, or a second signal, ends it at once and takes the temporary file with it.
+// crash signal ends it at once and takes the temporary file with it; a second signal from
+// another program (TERM, then INT) waits for the save like the first.
 // Either way no temporary file is left and the file is whole, old or new.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -40,7 +41,7 @@ TEST(SignalDuringSave, LeavesNoTemporaryFileAndAWholeFile) {
         bool saved;  // the new contents are in place
     } cases[] = {
         {SIGTERM, 0, true}, {SIGHUP, 0, true},        {SIGINT, 0, true},  {SIGUSR1, 0, true},
-        {SIGPIPE, 0, true}, {SIGBUS, 0, false},       {SIGSEGV, 0, false}, {SIGTERM, SIGINT, false},
+        {SIGPIPE, 0, true}, {SIGBUS, 0, false},       {SIGSEGV, 0, false}, {SIGTERM, SIGINT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(sigabbrev_np(c.first));
@@ -66,7 +67,7 @@ TEST(SignalDuringSave, LeavesNoTemporaryFileAndAWholeFile) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), c.second != 0 ? c.second : c.first);
+        EXPECT_EQ(WTERMSIG(status), c.first);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"state"});

@@ -7,6 +7,7 @@
 
 #include "shell/screen/bus_wait.h"
 #include "bus/transport.h"
+#include "platform/hw/i2c_dev.h"
 #include "platform/pc/display.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
@@ -157,9 +158,30 @@ TEST_F(SilentBusTest, AHeldDataLineIsNamedInTheNotice) {
     }
 }
 
-TEST(SilentBusNoticeText, ALongReasonFallsBackToTheShortLine) {
+// A kernel driver on the display's address, found at a presence check: its reason is wider
+// than the strip, so the notice gives its brief form, never the generic line.
+TEST_F(SilentBusTest, ADriverOnTheAddressIsNamedInBrief) {
+    SimI2c i2c(sim(), {.path = SimI2c::kPath, .rdwr = false, .driver_address = 0x37});
+    watch_.shots.clear();
+    EscAt esc(clock_, clock_.now_ms() + 1500);
+    set_key_source(&esc);
+    EXPECT_FALSE(presence_wait());
+    set_key_source(&keys_);
+    std::string expected = " No answer: a kernel driver holds 0x37 on i2c-4. Esc gives up.";
+    expected.resize(76, ' ');
+    bool seen = false;
+    for (const StripWatch::Shot& s : watch_.shots) seen = seen || s.text == expected;
+    EXPECT_TRUE(seen) << (watch_.shots.empty() ? "" : watch_.shots.back().text);
+}
+
+// A reason wider than the strip shows in its brief form (the whole line is said on stderr at
+// the end); one without a brief form shows its start.
+TEST(SilentBusNoticeText, ALongReasonShowsItsBriefForm) {
     set_bus_silence_reason(std::string(70, 'x'));
-    EXPECT_EQ(silent_bus_notice(), " The display does not answer. Esc gives up.");
+    EXPECT_EQ(silent_bus_notice(), " No answer: " + std::string(46, 'x') + ".... Esc gives up.");
+    const BusProblem smbus = i2c_no_plain_i2c_problem("/dev/i2c-4");
+    set_bus_silence_reason(smbus.what, smbus.brief);
+    EXPECT_EQ(silent_bus_notice(), " No answer: i2c-4 does SMBus only, not plain I2C. Esc gives up.");
     set_bus_silence_reason("");
 }
 
