@@ -19,6 +19,7 @@
 #   bus                                       -> hw, os;
 #   sim          (the simulated monitor)      -> hw, os;
 #   raster       (the picture of the raster)  -> os;
+#   raster/paint (its drawing module, loaded at run time) -> raster;
 #   term -> pc, os;   pc -> os;   hw -> os;   os -> nothing;
 #   any other folder of src/ (a room of its own) -> os only, unless listed here.
 # The command line names the simulated monitor's faults, so cli may include sim/faults.h.
@@ -34,6 +35,7 @@ room_of() {  # a path under src/ (file or header as included) -> its room
         platform/term/*) echo term ;;
         platform/hw/*) echo hw ;;
         bus/line/*) echo line ;;
+        raster/paint/*) echo raster_paint ;;
         bus/*) echo bus ;;
         shell/screen/*) echo screen ;;
         shell/*) echo shell ;;
@@ -47,6 +49,7 @@ may_include() {  # room -> the rooms below it
     case $1 in
         cli) echo "station production subsystems screen bus line sim pc hw term os edid records journal raster" ;;
         shell) echo "subsystems screen bus line edid journal pc os" ;;
+        raster_paint) echo "raster" ;;
         station) echo "production subsystems screen bus edid records journal pc os" ;;
         production) echo "subsystems bus edid records journal hw os" ;;
         recorder) echo "subsystems records journal pc os" ;;
