@@ -1,5 +1,5 @@
-// What every start of the program maps: the PostgreSQL client and its chain (TLS, Kerberos,
-// LDAP) are loaded only when a PostgreSQL target is opened, and the raster's drawing (Cairo,
+// What every start of the program maps: SQLite only when a records file is opened, the
+// PostgreSQL client and its chain (TLS, Kerberos, LDAP) only when a PostgreSQL target is, and the raster's drawing (Cairo,
 // libchafa, GLib) only when a picture is drawn, so the program's own list of shared objects
 // holds none of them.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(StartLibraries, NeitherThePostgreSQLClientsChainNorTheDrawingAtStart) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) listed += buffer;
     ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
-    for (const char* name : {"libpq", "libssl", "libcrypto", "libgssapi", "libldap", "libkrb5", "libcairo", "libchafa",
+    for (const char* name : {"libsqlite3", "libpq", "libssl", "libcrypto", "libgssapi", "libldap", "libkrb5", "libcairo", "libchafa",
                              "libglib", "libpixman", "libfreetype", "iicadj_raster_paint"})
         EXPECT_EQ(listed.find(name), std::string::npos) << name << " in\n" << listed;
 }

@@ -89,6 +89,7 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     EXPECT_NE(depends.out.find("libncursesw6"), std::string::npos) << depends.out;  // from the linked libraries
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libpq5"), std::string::npos) << depends.out;  // loaded at run time
+    EXPECT_NE(depends.out.find("libsqlite3-0"), std::string::npos) << depends.out;  // so is SQLite
     EXPECT_NE(depends.out.find("libcairo2"), std::string::npos) << depends.out;  // the drawing module's
 
     const fs::path root = dir_ / "root";
