@@ -22,10 +22,18 @@ set(IICADJ_ROOM_NAMES "")     # the rooms, as the table names them
 # as one unit (a unity build), so the standard and library headers are read once a folder,
 # not once a file.
 set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell
-  raster records/store_report.cpp)
+  raster records/store_report.cpp records/sqlite_library.cpp)
+
+# The rooms built by rules of their own (a module loaded at run time): the table gives their
+# includes only, and no room links them.
+set(IICADJ_MODULE_ROOMS raster_paint)
 
 # One room: its library, and its link check.
 function(iicadj_room room folders uses)
+  if(room IN_LIST IICADJ_MODULE_ROOMS)
+    return()
+  endif()
+  list(REMOVE_ITEM uses ${IICADJ_MODULE_ROOMS})
   set(sources "")
   foreach(folder ${folders})
     if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder})

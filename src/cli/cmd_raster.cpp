@@ -19,6 +19,7 @@
 #include "model/safe_file.h"
 #include "model/sfd.h"
 #include "raster/live_view.h"
+#include "raster/painter.h"
 #include "raster/picture.h"
 #include "raster/term_picture.h"
 #include "sim/monitor_state.h"
@@ -125,6 +126,7 @@ int cmd_raster(const AppOptions& opts, const CommandArgs& args, CommandIo& io) {
         if (!graphics) return command_error(io, kExitUsage, "--graphics wants symbols, sixel or kitty");
     }
     std::string why;
+    if (raster::painter(why) == nullptr) return command_error(io, kExitUsage, why);
     run.model_path = args.empty() ? current_model(why) : args[0];
     if (run.model_path.empty()) return command_error(io, kExitUsage, why);
     if (!opts.monitor_state.empty()) run.state_path = watched_path(opts.monitor_state);

@@ -2,7 +2,9 @@
 // What the picture of the raster is made from, as plain values: each adjustment item's value
 // and the limit of its range, the monitor's self-raster mode and whether the display mode has
 // a timing. The caller fills it from the model file and the monitor; this room knows neither.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace raster {
@@ -50,7 +52,12 @@ struct RasterInput {
 
 // The item's place in its range about the middle: -1 at 0, 0 at half the limit, +1 at the
 // limit, clamped to -1..1. An item without a range (limit 0) stands at 0.
-double offset_of(const RasterInput& input, Item item);
+inline double offset_of(const RasterInput& input, Item item) {
+    const Level& level = input.items[static_cast<std::size_t>(item)];
+    if (level.limit <= 0) return 0.0;
+    const double half = level.limit / 2.0;
+    return std::clamp((level.value - half) / half, -1.0, 1.0);
+}
 
 // Every item in the middle of a 0-255 range: the picture's rest position.
 RasterInput middle_input();

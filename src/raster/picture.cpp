@@ -1,12 +1,8 @@
+// The picture as the drawing module makes it.
 #include "raster/picture.h"
-
-#include <cairo-svg.h>
-#include <cairo.h>
 
 #include <charconv>
 #include <cstring>
-
-#include "raster/draw.h"
 
 namespace raster {
 
@@ -17,16 +13,9 @@ bool parse_side(std::string_view text, int& side) {
     return ec == std::errc{} && end == text.data() + text.size() && side >= kMinSide && side <= kMaxSide;
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
-    bytes->insert(bytes->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-void draw_on(cairo_surface_t* surface, const RasterInput& input, Size size) {
-    cairo_t* cr = cairo_create(surface);
-    draw_picture(cr, input, size.width, size.height);
-    cairo_destroy(cr);
+const Painter* loaded_painter() {
+    std::string why;
+    return painter(why);
 }
 
 }  // namespace
@@ -40,17 +29,9 @@ std::optional<Size> parse_size(std::string_view text) {
     return size;
 }
 
-void Picture::Release::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-
-Picture::Picture(const RasterInput& input, Size size)
-    : size_(size), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height)) {
-    draw_on(surface_.get(), input, size);
-    cairo_surface_flush(surface_.get());
+Picture::Picture(const RasterInput& input, Size size) {
+    if (const Painter* p = loaded_painter()) bitmap_ = p->draw(input, size.width, size.height);
 }
-
-const std::uint8_t* Picture::data() const { return cairo_image_surface_get_data(surface_.get()); }
-
-int Picture::stride() const { return cairo_image_surface_get_stride(surface_.get()); }
 
 Pixel Picture::at(int x, int y) const {
     // One native 32-bit word a pixel, opaque, red in bits 16-23.
@@ -62,20 +43,15 @@ Pixel Picture::at(int x, int y) const {
 }
 
 std::vector<std::uint8_t> Picture::png() const {
-    std::vector<std::uint8_t> bytes;
-    if (cairo_surface_write_to_png_stream(surface_.get(), append, &bytes) != CAIRO_STATUS_SUCCESS) return {};
-    return bytes;
+    const Painter* p = loaded_painter();
+    if (p == nullptr || bitmap_.pixels.empty()) return {};
+    return p->png(bitmap_);
 }
 
 std::vector<std::uint8_t> svg_of(const RasterInput& input, Size size) {
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(append, &bytes, size.width, size.height);
-    draw_on(surface, input, size);
-    cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!ok) return {};
-    return bytes;
+    const Painter* p = loaded_painter();
+    if (p == nullptr) return {};
+    return p->svg(input, size.width, size.height);
 }
 
 }  // namespace raster

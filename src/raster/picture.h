@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "raster/levels.h"
-
-typedef struct _cairo_surface cairo_surface_t;
+#include "raster/painter.h"
 
 namespace raster {
 
@@ -31,25 +30,23 @@ struct Pixel {
     std::uint8_t b = 0;
 };
 
-// A drawn picture in memory (opaque 32-bit pixels).
+// A drawn picture in memory (opaque 32-bit pixels). Without the drawing module it has no
+// pixels (width and height 0) and no PNG.
 class Picture {
 public:
     Picture(const RasterInput& input, Size size);
-    int width() const { return size_.width; }
-    int height() const { return size_.height; }
+    int width() const { return bitmap_.width; }
+    int height() const { return bitmap_.height; }
     Pixel at(int x, int y) const;
     // The pixels as rows of B, G, R, A bytes (A always 255), `stride()` bytes a row.
-    const std::uint8_t* data() const;
-    int stride() const;
+    const std::uint8_t* data() const { return bitmap_.pixels.data(); }
+    int stride() const { return bitmap_.stride; }
+    const Bitmap& bitmap() const { return bitmap_; }
     // The picture as a PNG file's bytes; empty when Cairo could not make them.
     std::vector<std::uint8_t> png() const;
 
 private:
-    struct Release {
-        void operator()(cairo_surface_t* s) const;
-    };
-    Size size_;
-    std::unique_ptr<cairo_surface_t, Release> surface_;
+    Bitmap bitmap_;
 };
 
 // The picture as an SVG file's bytes; empty when Cairo could not make them.

@@ -1,7 +1,5 @@
 #include "raster/term_picture.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 
 namespace raster {
@@ -41,8 +39,6 @@ std::string move_to(int col, int row) {
 
 }  // namespace
 
-void TermPainter::Release::operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
-
 std::optional<TermGraphics> parse_graphics(std::string_view text) {
     if (text == "symbols") return TermGraphics::Symbols;
     if (text == "sixel") return TermGraphics::Sixels;
@@ -50,33 +46,17 @@ std::optional<TermGraphics> parse_graphics(std::string_view text) {
     return std::nullopt;
 }
 
-TermPainter::TermPainter(char** environment, std::optional<TermGraphics> forced)
-    : info_(chafa_term_db_detect(chafa_term_db_get_default(), environment)) {
-    ChafaTermInfo* info = info_.get();
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
-        colour_mode_ = CHAFA_CANVAS_MODE_TRUECOLOR;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
-        colour_mode_ = CHAFA_CANVAS_MODE_INDEXED_240;
-    else
-        colour_mode_ = CHAFA_CANVAS_MODE_INDEXED_16;
-    if (forced) {
-        // The image sequences the terminal's description lacks, from the ones every kind takes.
-        ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-        chafa_term_info_supplement(info, fallback);
-        chafa_term_info_unref(fallback);
-        graphics_ = *forced;
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-        graphics_ = TermGraphics::Kitty;
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-        graphics_ = TermGraphics::Sixels;
-    }
+TermPainter::TermPainter(char** environment, std::optional<TermGraphics> forced) : forced_(forced.has_value()) {
+    for (char** v = environment; v != nullptr && *v != nullptr; ++v) environment_.emplace_back(*v);
+    std::string why;
+    if (const Painter* p = painter(why)) kind_ = p->term_kind(environment, forced);
 }
 
 Size TermPainter::picture_size(const TermSize& term, int cols, int rows) const {
     const Cell cell = cell_of(term);
     int used_cols = 0, used_rows = 0;
     picture_cells(cell, cols, rows, used_cols, used_rows);
-    if (graphics_ == TermGraphics::Symbols)
+    if (kind_.graphics == TermGraphics::Symbols)
         return {std::max(kMinSide, used_cols * kSymbolPixelsAcross), std::max(kMinSide, used_rows * kSymbolPixelsDown)};
     return {std::clamp(used_cols * cell.width, kMinSide, kMaxSide), std::clamp(used_rows * cell.height, kMinSide, kMaxSide)};
 }
@@ -89,30 +69,16 @@ std::string TermPainter::paint(const Picture& picture, const TermSize& term, int
     const int left = col + (cols - used_cols) / 2;
     const int top = row + (rows - used_rows) / 2;
 
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, used_cols, used_rows);
-    chafa_canvas_config_set_cell_geometry(config, cell.width, cell.height);
-    chafa_canvas_config_set_canvas_mode(config, static_cast<ChafaCanvasMode>(colour_mode_));
-    const ChafaPixelMode pixels = graphics_ == TermGraphics::Kitty    ? CHAFA_PIXEL_MODE_KITTY
-                                  : graphics_ == TermGraphics::Sixels ? CHAFA_PIXEL_MODE_SIXELS
-                                                                      : CHAFA_PIXEL_MODE_SYMBOLS;
-    chafa_canvas_config_set_pixel_mode(config, pixels);
-    if (pixels == CHAFA_PIXEL_MODE_SYMBOLS) {
-        ChafaSymbolMap* symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-        chafa_canvas_config_set_symbol_map(config, symbols);
-        chafa_symbol_map_unref(symbols);
-    }
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_PREMULTIPLIED, picture.data(), picture.width(),
-                                 picture.height(), picture.stride());
-    GString* printed = chafa_canvas_print(canvas, info_.get());
-    const std::string text(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
+    std::string why;
+    const Painter* p = painter(why);
+    if (p == nullptr || picture.bitmap().pixels.empty()) return {};
+    std::vector<char*> environment;
+    for (const std::string& v : environment_) environment.push_back(const_cast<char*>(v.c_str()));
+    environment.push_back(nullptr);
+    const std::string text = p->term_text(picture.bitmap(), environment.data(), forced_, kind_,
+                                          {used_cols, used_rows, cell.width, cell.height});
 
-    if (pixels != CHAFA_PIXEL_MODE_SYMBOLS) return move_to(left, top) + text;
+    if (kind_.graphics != TermGraphics::Symbols) return move_to(left, top) + text;
     // Symbols come as rows apart by line ends: each row goes to its own place.
     std::string out;
     std::size_t start = 0;

@@ -5,14 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "raster/painter.h"
 #include "raster/picture.h"
-
-typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace raster {
 
-enum class TermGraphics { Symbols, Sixels, Kitty };
 // "symbols", "sixel" or "kitty".
 std::optional<TermGraphics> parse_graphics(std::string_view text);
 
@@ -29,7 +28,7 @@ public:
     // The terminal as the environment describes it (TERM and the variables of the known
     // terminals); `forced`, when given, is used whatever the terminal is said to have.
     explicit TermPainter(char** environment, std::optional<TermGraphics> forced = std::nullopt);
-    TermGraphics graphics() const { return graphics_; }
+    TermGraphics graphics() const { return kind_.graphics; }
 
     // The pixel size to draw the picture at for a block of cols x rows cells: 4:3, as large
     // as fits.
@@ -39,12 +38,9 @@ public:
     std::string paint(const Picture& picture, const TermSize& term, int col, int row, int cols, int rows) const;
 
 private:
-    struct Release {
-        void operator()(ChafaTermInfo* info) const;
-    };
-    std::unique_ptr<ChafaTermInfo, Release> info_;
-    TermGraphics graphics_ = TermGraphics::Symbols;
-    int colour_mode_ = 0;  // a ChafaCanvasMode
+    std::vector<std::string> environment_;  // a copy: the module reads it again at each paint
+    bool forced_ = false;
+    TermKind kind_;
 };
 
 }  // namespace raster

@@ -1,6 +1,5 @@
 #include "records/sqlite_database.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +8,23 @@
 #include <thread>
 #include <unordered_map>
 
+#include "records/sqlite_library.h"
+
 namespace records {
 
 namespace {
 
+// The library's table: only used once a file was opened, which loaded it.
+const SqliteLibrary& lib() {
+    std::string why;
+    return *sqlite_library(why);
+}
+
 struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3* db) const { lib().close_v2(db); }
 };
 struct FinalizeStmt {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    void operator()(sqlite3_stmt* s) const { lib().finalize(s); }
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 
@@ -32,33 +39,33 @@ public:
         for (std::size_t i = 0; i < params.size(); ++i) {
             std::string name(1, '$');
             name += std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            const int index = lib().bind_parameter_index(stmt, name.c_str());
             if (index == 0) continue;
             const SqlValue& v = params[i];
-            const int rc = v ? sqlite3_bind_text64(stmt, index, v->data(), v->size(), SQLITE_TRANSIENT, SQLITE_UTF8)
-                             : sqlite3_bind_null(stmt, index);
+            const int rc = v ? lib().bind_text64(stmt, index, v->data(), v->size(), SQLITE_TRANSIENT, SQLITE_UTF8)
+                             : lib().bind_null(stmt, index);
             if (rc != SQLITE_OK) return fail(stmt, result);
         }
         for (;;) {
-            const int rc = sqlite3_step(stmt);
+            const int rc = lib().step(stmt);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) return fail(stmt, result);
             SqlRow row;
-            const int columns = sqlite3_column_count(stmt);
+            const int columns = lib().column_count(stmt);
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                if (lib().column_type(stmt, c) == SQLITE_NULL) {
                     row.emplace_back();
                     continue;
                 }
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                const auto* text = reinterpret_cast<const char*>(lib().column_text(stmt, c));
+                row.emplace_back(std::string(text, static_cast<std::size_t>(lib().column_bytes(stmt, c))));
             }
             result.rows.push_back(std::move(row));
         }
-        result.changes = sqlite3_changes64(db_.get());
+        result.changes = lib().changes64(db_.get());
         result.ok = true;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        lib().reset(stmt);
+        lib().clear_bindings(stmt);
         return result;
     }
 
@@ -81,9 +88,9 @@ private:
         const std::string key(sql);
         if (auto it = stmts_.find(key); it != stmts_.end()) return it->second.get();
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_.get(), key.c_str(), static_cast<int>(key.size()), &raw, nullptr) != SQLITE_OK) {
+        if (lib().prepare_v2(db_.get(), key.c_str(), static_cast<int>(key.size()), &raw, nullptr) != SQLITE_OK) {
             result.error = message();
-            sqlite3_finalize(raw);
+            lib().finalize(raw);
             return nullptr;
         }
         return stmts_.emplace(key, StmtPtr(raw)).first->second.get();
@@ -93,16 +100,16 @@ private:
         result.ok = false;
         result.rows.clear();
         result.error = message();
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        lib().reset(stmt);
+        lib().clear_bindings(stmt);
         return result;
     }
 
     std::string message() const {
-        const int code = sqlite3_errcode(db_.get());
+        const int code = lib().errcode(db_.get());
         if (code == SQLITE_NOTADB) return "not an SQLite database";
         if (code == SQLITE_CORRUPT) return "the database file is corrupt";
-        return sqlite3_errmsg(db_.get());
+        return lib().errmsg(db_.get());
     }
 
     std::unique_ptr<sqlite3, CloseDb> db_;
@@ -161,12 +168,13 @@ bool foreign(Database& db, std::chrono::milliseconds deadline, std::string& erro
 
 DatabaseOpened open_sqlite(const std::string& path, std::chrono::milliseconds deadline) {
     if (const std::string why = unusable(path); !why.empty()) return {nullptr, path + ": " + why};
+    if (std::string why; sqlite_library(why) == nullptr) return {nullptr, why};
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = lib().open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, CloseDb> db(raw);
-    if (rc != SQLITE_OK) return {nullptr, path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot be opened")};
-    sqlite3_busy_timeout(db.get(), static_cast<int>(deadline.count()));
-    sqlite3_extended_result_codes(db.get(), 0);
+    if (rc != SQLITE_OK) return {nullptr, path + ": " + (raw ? lib().errmsg(raw) : "cannot be opened")};
+    lib().busy_timeout(db.get(), static_cast<int>(deadline.count()));
+    lib().extended_result_codes(db.get(), 0);
     auto database = std::make_unique<SqliteDatabase>(db.release());
     // The first statement reads the file: one that is not a database fails here, before
     // anything is written to it.

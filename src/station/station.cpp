@@ -134,8 +134,11 @@ std::string local_midnight_utc() {
 bool refresh_from_records(records::Store& store, StationView& view) {
     view.records = records_state(store);
     view.operator_name = store.session().operator_name;
-    const records::Read<records::Report> report =
-        store.report({.since = local_midnight_utc(), .by = records::ReportBy::Station, .lists = false});
+    records::ReportQuery today;
+    today.since = local_midnight_utc();
+    today.by = records::ReportBy::Station;
+    today.lists = false;  // the counts are all the screen shows
+    const records::Read<records::Report> report = store.report(today);
     if (report.value) {
         view.today_units = 0;
         view.today_yield = 0;

@@ -9,13 +9,20 @@
 
 #include "app_fixture.h"
 #include "model/sfd.h"
+#include "raster/painter.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
 #include "support/files.h"
 
+extern "C" const raster::Painter* iicadj_raster_painter();
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// The command finds the drawing module in the process when it is linked in, as here: this
+// program is not where the program's own module lies beside it.
+[[maybe_unused]] const raster::Painter* const kLinkedPainter = iicadj_raster_painter();
 
 // A PNG file's pixels as the commands wrote it.
 class PngFile {

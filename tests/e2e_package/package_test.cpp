@@ -89,6 +89,8 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     EXPECT_NE(depends.out.find("libncursesw6"), std::string::npos) << depends.out;  // from the linked libraries
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libpq5"), std::string::npos) << depends.out;  // loaded at run time
+    EXPECT_NE(depends.out.find("libsqlite3-0"), std::string::npos) << depends.out;  // so is SQLite
+    EXPECT_NE(depends.out.find("libcairo2"), std::string::npos) << depends.out;  // the drawing module's
 
     const fs::path root = dir_ / "root";
     ASSERT_EQ(run("dpkg -x " + shell_quote(deb.string()) + " " + shell_quote(root.string())).status, 0);
@@ -98,6 +100,12 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     for (const char* f : {"usr/share/doc/iicadj/README.md", "usr/share/iicadj/demo/MNT.WRK",
                           "usr/share/iicadj/demo/CRT17A.SFD"})
         EXPECT_TRUE(fs::exists(root / f)) << f;
+    // The installed program finds its drawing module where the package put it.
+    const Outcome drawn = run(shell_quote((root / "usr/bin/iicadj").string()) + " raster --svg " +
+                              shell_quote((dir_ / "raster.svg").string()) + " " +
+                              shell_quote((root / "usr/share/iicadj/demo/CRT17A.SFD").string()));
+    EXPECT_EQ(drawn.status, 0) << drawn.out;
+    EXPECT_TRUE(fs::exists(dir_ / "raster.svg"));
 
     // The copyright file in Debian's machine-readable form, and a changelog whose first
     // entry is the version the binary reports.
@@ -223,7 +231,8 @@ TEST_F(Package, MakeInstallPutsEverythingUnderDestdirAndPrefix) {
     ASSERT_EQ(installed.status, 0) << installed.out;
     for (const char* f : {"bin/iicadj", "share/man/man1/iicadj.1.gz", "share/bash-completion/completions/iicadj",
                           "share/doc/iicadj/README.md", "share/doc/iicadj/copyright", "share/iicadj/demo/MNT.WRK",
-                          "lib/udev/rules.d/60-iicadj-i2c.rules", "lib/modules-load.d/iicadj.conf"})
+                          "lib/udev/rules.d/60-iicadj-i2c.rules", "lib/modules-load.d/iicadj.conf",
+                          "lib/iicadj/modules/libiicadj_raster_paint.so"})
         EXPECT_TRUE(fs::exists(dest / "opt/iicadj-test" / f)) << f;
     for (const auto& e : fs::recursive_directory_iterator(dest))
         EXPECT_TRUE(e.path().string().starts_with((dest / "opt/iicadj-test").string()) ||

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "raster/colour.h"
-#include "raster/draw.h"
+#include "raster/paint/colour.h"
+#include "raster/paint/draw.h"
 #include "raster/levels.h"
 #include "raster/picture.h"
-#include "raster/shape.h"
+#include "raster/paint/shape.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "raster/osd_font.h"
+#include "raster/paint/osd_font.h"
 
 #include <utility>
 

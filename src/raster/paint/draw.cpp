@@ -1,4 +1,4 @@
-#include "raster/draw.h"
+#include "raster/paint/draw.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string_view>
 
-#include "raster/colour.h"
-#include "raster/osd_font.h"
-#include "raster/shape.h"
+#include "raster/paint/colour.h"
+#include "raster/paint/osd_font.h"
+#include "raster/paint/shape.h"
 
 namespace raster {
 

@@ -1,4 +1,4 @@
-#include "raster/colour.h"
+#include "raster/paint/colour.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "raster/shape.h"
+#include "raster/paint/shape.h"
 
 #include <algorithm>
 #include <cmath>
