@@ -58,7 +58,8 @@ public:
             auto* rdwr = static_cast<i2c_rdwr_ioctl_data*>(arg);
             check(rdwr->nmsgs == 1);
             i2c_msg& m = rdwr->msgs[0];
-            check(m.addr == kDisplayAddress || m.addr == kNoDeviceAddress);  // the display, or the stuck-bus probe
+            // The display, or the stuck-bus probe at an address no device uses and at the EDID's.
+            check(m.addr == kDisplayAddress || m.addr == kNoDeviceAddress || m.addr == kDdcAddress);
             check(m.len <= 128);
             if ((m.flags & I2C_M_RD) != 0)
                 for (__u16 i = 0; i < m.len; ++i) m.buf[i] = next();
