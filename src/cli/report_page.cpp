@@ -154,21 +154,6 @@ std::string failures_text(const records::ReportCounts& c) {
     return out;
 }
 
-std::string html_escape(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string report_page(const records::Report& report, records::ReportBy by, const std::string& shown_target) {
     const std::string period = html_escape(period_text(report));
     std::string page =

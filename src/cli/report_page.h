@@ -6,15 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/html_text.h"
 #include "records/records.h"
 
 std::string report_text(const records::Report& report, records::ReportBy by);
 
 // report.over_time feeds the chart. shown_target: where the records are, without a password.
 std::string report_page(const records::Report& report, records::ReportBy by, const std::string& shown_target);
-
-// Text made safe inside HTML: & < > " ' as entities.
-std::string html_escape(std::string_view text);
 
 // What the report and its page share: a group's title, a fraction as a percentage, a stored
 // time in the report's zone ("2027-01-04 07:50:39"), the period the report covers, failures

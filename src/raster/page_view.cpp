@@ -11,6 +11,7 @@
 #include <span>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/html_text.h"
 #include "raster/file_watch.h"
 #include "raster/live_view.h"
 
@@ -19,21 +20,6 @@ namespace raster {
 namespace {
 
 constexpr int kReloadMilliseconds = 500;
-
-std::string html_escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 // A file name as a relative URL: every byte but the unreserved ones percent-encoded.
 std::string url_escaped(std::string_view name) {
@@ -70,8 +56,8 @@ std::string page_picture_path(const std::string& html_path) {
 }
 
 std::string page_html(const std::string& title, const std::string& png_name) {
-    const std::string src = html_escaped(url_escaped(png_name));
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_escaped(title) +
+    const std::string src = html_escape(url_escaped(png_name));
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_escape(title) +
            "</title>\n<style>\nhtml, body { margin: 0; height: 100%; background: #000; }\n"
            "body { display: flex; align-items: center; justify-content: center; }\n"
            "img { max-width: 100%; max-height: 100%; object-fit: contain; }\n</style>\n</head>\n"

@@ -1,6 +1,6 @@
 #include "records/pq_library.h"
 
-#include <dlfcn.h>
+#include "records/run_time_library.h"
 
 namespace records {
 
@@ -15,44 +15,28 @@ struct Loaded {
     bool ok = false;
 };
 
-template <typename Fn>
-bool bind(void* handle, const char* name, Fn& slot, std::string& why) {
-    void* symbol = ::dlsym(handle, name);
-    if (symbol == nullptr) {
-        why = std::string(kSoname) + " has no " + name + ": a newer libpq5 is needed";
-        return false;
-    }
-    slot = reinterpret_cast<Fn>(symbol);
-    return true;
-}
-
 Loaded load() {
     Loaded loaded;
-    // The handle stays open for the run: the connections' functions live in it.
-    void* handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        loaded.why = std::string("PostgreSQL records need libpq (") + kSoname + ", Debian package libpq5)";
-        return loaded;
-    }
+    RunTimeLibrary library(kSoname, "libpq5", "PostgreSQL records need libpq");
     PqLibrary& a = loaded.api;
-    std::string& w = loaded.why;
-    loaded.ok = bind(handle, "PQconnectStartParams", a.connectStartParams, w) &&
-                bind(handle, "PQconnectPoll", a.connectPoll, w) && bind(handle, "PQfinish", a.finish, w) &&
-                bind(handle, "PQstatus", a.status, w) && bind(handle, "PQtransactionStatus", a.transactionStatus, w) &&
-                bind(handle, "PQerrorMessage", a.errorMessage, w) &&
-                bind(handle, "PQconnectionNeedsPassword", a.connectionNeedsPassword, w) &&
-                bind(handle, "PQsocket", a.socket, w) && bind(handle, "PQsetnonblocking", a.setnonblocking, w) &&
-                bind(handle, "PQsetNoticeProcessor", a.setNoticeProcessor, w) &&
-                bind(handle, "PQsendQueryParams", a.sendQueryParams, w) && bind(handle, "PQflush", a.flush, w) &&
-                bind(handle, "PQconsumeInput", a.consumeInput, w) && bind(handle, "PQisBusy", a.isBusy, w) &&
-                bind(handle, "PQgetResult", a.getResult, w) && bind(handle, "PQresultStatus", a.resultStatus, w) &&
-                bind(handle, "PQresultErrorMessage", a.resultErrorMessage, w) &&
-                bind(handle, "PQntuples", a.ntuples, w) && bind(handle, "PQnfields", a.nfields, w) &&
-                bind(handle, "PQgetisnull", a.getisnull, w) && bind(handle, "PQgetvalue", a.getvalue, w) &&
-                bind(handle, "PQgetlength", a.getlength, w) && bind(handle, "PQcmdTuples", a.cmdTuples, w) &&
-                bind(handle, "PQclear", a.clear, w) && bind(handle, "PQconninfoParse", a.conninfoParse, w) &&
-                bind(handle, "PQconndefaults", a.conndefaults, w) &&
-                bind(handle, "PQconninfoFree", a.conninfoFree, w) && bind(handle, "PQfreemem", a.freemem, w);
+    loaded.ok = library.bind("PQconnectStartParams", a.connectStartParams) &&
+                library.bind("PQconnectPoll", a.connectPoll) && library.bind("PQfinish", a.finish) &&
+                library.bind("PQstatus", a.status) && library.bind("PQtransactionStatus", a.transactionStatus) &&
+                library.bind("PQerrorMessage", a.errorMessage) &&
+                library.bind("PQconnectionNeedsPassword", a.connectionNeedsPassword) &&
+                library.bind("PQsocket", a.socket) && library.bind("PQsetnonblocking", a.setnonblocking) &&
+                library.bind("PQsetNoticeProcessor", a.setNoticeProcessor) &&
+                library.bind("PQsendQueryParams", a.sendQueryParams) && library.bind("PQflush", a.flush) &&
+                library.bind("PQconsumeInput", a.consumeInput) && library.bind("PQisBusy", a.isBusy) &&
+                library.bind("PQgetResult", a.getResult) && library.bind("PQresultStatus", a.resultStatus) &&
+                library.bind("PQresultErrorMessage", a.resultErrorMessage) &&
+                library.bind("PQntuples", a.ntuples) && library.bind("PQnfields", a.nfields) &&
+                library.bind("PQgetisnull", a.getisnull) && library.bind("PQgetvalue", a.getvalue) &&
+                library.bind("PQgetlength", a.getlength) && library.bind("PQcmdTuples", a.cmdTuples) &&
+                library.bind("PQclear", a.clear) && library.bind("PQconninfoParse", a.conninfoParse) &&
+                library.bind("PQconndefaults", a.conndefaults) &&
+                library.bind("PQconninfoFree", a.conninfoFree) && library.bind("PQfreemem", a.freemem);
+    if (!loaded.ok) loaded.why = library.why();
     return loaded;
 }
 

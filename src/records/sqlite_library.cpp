@@ -1,6 +1,6 @@
 #include "records/sqlite_library.h"
 
-#include <dlfcn.h>
+#include "records/run_time_library.h"
 
 namespace records {
 
@@ -15,40 +15,24 @@ struct Loaded {
     bool ok = false;
 };
 
-template <typename Fn>
-bool bind(void* handle, const char* name, Fn& slot, std::string& why) {
-    void* symbol = ::dlsym(handle, name);
-    if (symbol == nullptr) {
-        why = std::string(kSoname) + " has no " + name + ": a newer libsqlite3-0 is needed";
-        return false;
-    }
-    slot = reinterpret_cast<Fn>(symbol);
-    return true;
-}
-
 Loaded load() {
     Loaded loaded;
-    // The handle stays open for the run: the open files' functions live in it.
-    void* handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        loaded.why = std::string("records files need SQLite (") + kSoname + ", Debian package libsqlite3-0)";
-        return loaded;
-    }
+    RunTimeLibrary library(kSoname, "libsqlite3-0", "records files need SQLite");
     SqliteLibrary& a = loaded.api;
-    std::string& w = loaded.why;
-    loaded.ok = bind(handle, "sqlite3_open_v2", a.open_v2, w) && bind(handle, "sqlite3_close_v2", a.close_v2, w) &&
-                bind(handle, "sqlite3_busy_timeout", a.busy_timeout, w) &&
-                bind(handle, "sqlite3_extended_result_codes", a.extended_result_codes, w) &&
-                bind(handle, "sqlite3_prepare_v2", a.prepare_v2, w) && bind(handle, "sqlite3_finalize", a.finalize, w) &&
-                bind(handle, "sqlite3_reset", a.reset, w) && bind(handle, "sqlite3_clear_bindings", a.clear_bindings, w) &&
-                bind(handle, "sqlite3_bind_parameter_index", a.bind_parameter_index, w) &&
-                bind(handle, "sqlite3_bind_text64", a.bind_text64, w) && bind(handle, "sqlite3_bind_null", a.bind_null, w) &&
-                bind(handle, "sqlite3_step", a.step, w) && bind(handle, "sqlite3_column_count", a.column_count, w) &&
-                bind(handle, "sqlite3_column_type", a.column_type, w) &&
-                bind(handle, "sqlite3_column_text", a.column_text, w) &&
-                bind(handle, "sqlite3_column_bytes", a.column_bytes, w) &&
-                bind(handle, "sqlite3_changes64", a.changes64, w) && bind(handle, "sqlite3_errcode", a.errcode, w) &&
-                bind(handle, "sqlite3_errmsg", a.errmsg, w);
+    loaded.ok = library.bind("sqlite3_open_v2", a.open_v2) && library.bind("sqlite3_close_v2", a.close_v2) &&
+                library.bind("sqlite3_busy_timeout", a.busy_timeout) &&
+                library.bind("sqlite3_extended_result_codes", a.extended_result_codes) &&
+                library.bind("sqlite3_prepare_v2", a.prepare_v2) && library.bind("sqlite3_finalize", a.finalize) &&
+                library.bind("sqlite3_reset", a.reset) && library.bind("sqlite3_clear_bindings", a.clear_bindings) &&
+                library.bind("sqlite3_bind_parameter_index", a.bind_parameter_index) &&
+                library.bind("sqlite3_bind_text64", a.bind_text64) && library.bind("sqlite3_bind_null", a.bind_null) &&
+                library.bind("sqlite3_step", a.step) && library.bind("sqlite3_column_count", a.column_count) &&
+                library.bind("sqlite3_column_type", a.column_type) &&
+                library.bind("sqlite3_column_text", a.column_text) &&
+                library.bind("sqlite3_column_bytes", a.column_bytes) &&
+                library.bind("sqlite3_changes64", a.changes64) && library.bind("sqlite3_errcode", a.errcode) &&
+                library.bind("sqlite3_errmsg", a.errmsg);
+    if (!loaded.ok) loaded.why = library.why();
     return loaded;
 }
 
