@@ -60,7 +60,10 @@ void PtyTerminal::reader() {
         std::lock_guard<std::mutex> lock(mutex_);
         char buf[4096];
         ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) buffer_.append(buf, static_cast<std::size_t>(n));
+        if (n > 0) {
+            buffer_.append(buf, static_cast<std::size_t>(n));
+            arrived_.notify_all();
+        }
     }
 }
 
@@ -78,19 +81,14 @@ std::string PtyTerminal::take_output() {
     static constexpr std::string_view kMarker = "\x1bP=sync=\x1b\\";
     if (write(slave_, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const auto at = buffer_.find(kMarker);
-            if (at != std::string::npos) {
-                std::string out = buffer_.substr(0, at);
-                buffer_.erase(0, at + kMarker.size());
-                return out;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return {};
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::size_t at = std::string::npos;
+    const bool arrived =
+        arrived_.wait_until(lock, deadline, [&] { return (at = buffer_.find(kMarker)) != std::string::npos; });
+    if (!arrived) return {};
+    std::string out = buffer_.substr(0, at);
+    buffer_.erase(0, at + kMarker.size());
+    return out;
 }
 
 ViewByteCounter::ViewByteCounter(const char* term_type) : pty_(80, 25, term_type) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ private:
     std::FILE* in_ = nullptr;
     screen* screen_ = nullptr;
     std::mutex mutex_;
+    std::condition_variable arrived_;  // the reader has added to buffer_
     std::string buffer_;
     bool stop_ = false;
     std::thread thread_;
