@@ -15,6 +15,7 @@
 #include "records/backends.h"
 #include "records/schema.h"
 #include "records/store.h"
+#include "records_bench.h"
 #include "support/pg_server.h"
 
 namespace {
@@ -24,38 +25,9 @@ using namespace records;
 
 constexpr const char* kProduct = "ABC:1234";
 
-struct ScratchHere {
-    ScratchHere() {
-        std::string tmpl = (fs::current_path() / "bench-claims-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) != nullptr) dir = tmpl;
-    }
-    ~ScratchHere() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
-};
-
-ScratchHere& scratch() {
-    static ScratchHere s;
-    return s;
-}
-
-const std::string& pg_uri() {
-    static const std::string uri = [] {
-        if (!pg_server().create(PgServer::Flush::EveryCommit).empty()) return std::string();
-        return pg_server().uri();
-    }();
-    return uri;
-}
-
-std::string fresh_pg_database(const std::string& name) {
-    DatabaseOpened admin = open_backend(pg_uri());
-    if (!admin.db) return "";
-    admin.db->exec("DROP DATABASE IF EXISTS " + name, {});
-    if (!admin.db->exec("CREATE DATABASE " + name, {}).ok) return "";
-    return pg_server().uri(name);
-}
+using records_bench::fresh_pg_database;
+using records_bench::pg_uri;
+using records_bench::scratch;
 
 // n units passed before, each with its serial number, written straight into the tables.
 bool fill(const std::string& target, const std::string& spool, std::int64_t n) {
@@ -63,10 +35,11 @@ bool fill(const std::string& target, const std::string& spool, std::int64_t n) {
     DatabaseOpened db = open_backend(target);
     if (!db.db || !db.db->exec(db.db->begin_write(), {}).ok) return false;
     const std::string t = "2026-05-04T08:00:00.000Z";
+    const std::string session = "00000000-0000-4000-8000-000000000000";  // a uuid, as a server's column takes
     for (std::int64_t i = 0; i < n; ++i) {
         const std::string serial = "P" + std::to_string(i);
         const std::string number = std::to_string(i + 1);
-        if (!db.db->exec(insert_sql(kClaims), {serial, "1", serial, "M.SFD", "old", "op", "s0", t}).ok ||
+        if (!db.db->exec(insert_sql(kClaims), {serial, "1", serial, "M.SFD", "old", "op", session, t}).ok ||
             !db.db->exec(insert_sql(kClaimKeys), {serial, "1", std::string(kProduct), number}).ok ||
             !db.db->exec(insert_sql(kClaimResults), {serial, "1", std::string("passed"), std::nullopt, t}).ok)
             return false;

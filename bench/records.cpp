@@ -18,6 +18,7 @@
 #include "records/schema.h"
 #include "records/stamps.h"
 #include "records/store.h"
+#include "records_bench.h"
 #include "support/pg_server.h"
 
 namespace {
@@ -25,40 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace records;
 
-struct ScratchHere {
-    ScratchHere() {
-        std::string tmpl = (fs::current_path() / "bench-records-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) != nullptr) dir = tmpl;
-    }
-    ~ScratchHere() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
-};
-
-ScratchHere& scratch() {
-    static ScratchHere s;
-    return s;
-}
-
-// The server, started at the first benchmark that needs it; an empty URI when it cannot be.
-const std::string& pg_uri() {
-    static const std::string uri = [] {
-        const std::string error = pg_server().create(PgServer::Flush::EveryCommit);
-        if (!error.empty()) return std::string();
-        return pg_server().uri();
-    }();
-    return uri;
-}
-
-std::string fresh_pg_database(const std::string& name) {
-    DatabaseOpened admin = open_backend(pg_uri());
-    if (!admin.db) return "";
-    admin.db->exec("DROP DATABASE IF EXISTS " + name, {});
-    if (!admin.db->exec("CREATE DATABASE " + name, {}).ok) return "";
-    return pg_server().uri(name);
-}
+using records_bench::fresh_pg_database;
+using records_bench::pg_uri;
+using records_bench::scratch;
 
 SessionInfo session() {
     SessionInfo s;
