@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -128,22 +129,72 @@ bool give_to_server_user(const fs::path& path) {
     return !ec;
 }
 
-std::string make_scratch(const std::string& tag, fs::path& dir) {
-    std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
+constexpr const char* kScratchTag = "iicadj-pg";
+// The scratch directory names the program that made it: its process and when that started (a
+// process id alone may be reused), so a later run can tell a cluster whose program died.
+constexpr const char* kOwnerFile = "owner";
+// A directory without its owner's name may be one another program is making right now.
+constexpr auto kMakingTime = std::chrono::minutes(1);
+
+// When the process started, in clock ticks since boot (field 22 of /proc/PID/stat); "" when
+// there is no such process.
+std::string process_start(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return "";
+    std::size_t at = stat.rfind(')');  // the command's name may hold spaces and brackets
+    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return "";
+    return stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+}
+
+std::string owner_text(pid_t pid) { return std::to_string(pid) + " " + process_start(pid); }
+
+bool owner_alive(const fs::path& dir) {
+    std::ifstream in(dir / kOwnerFile);
+    pid_t pid = 0;
+    std::string start;
+    if (!(in >> pid >> start)) {
+        std::error_code ec;
+        const auto made = fs::last_write_time(dir, ec);
+        return !ec && fs::file_time_type::clock::now() - made < kMakingTime;
+    }
+    return process_start(pid) == start;
+}
+
+std::string make_scratch(fs::path& dir) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(kScratchTag) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return "no scratch directory for the server";
     dir = pattern;
+    std::ofstream(dir / kOwnerFile) << owner_text(::getpid()) << "\n";
     if (!give_to_server_user(dir)) return "cannot give " + dir.string() + " to the user postgres";
     return "";
 }
 
 }  // namespace
 
+// A test program killed before its end (a timeout, Ctrl-C twice, a crash) cannot stop its
+// server, which runs on by itself: the next one to make a cluster stops and removes those of
+// programs that are gone.
+void PgServer::remove_orphans() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const fs::path dir = e.path();
+        if (!dir.filename().string().starts_with(std::string(kScratchTag) + "-") || owner_alive(dir)) continue;
+        if (fs::exists(dir / "data" / "postmaster.pid"))
+            run_tool("pg_ctl", {"stop", "-w", "-t", "30", "-m", "immediate", "-D", (dir / "data").string()}, 40, dir);
+        std::error_code gone;
+        fs::remove_all(dir, gone);
+    }
+}
+
 std::string PgServer::create(Flush flush) {
     flush_ = flush;
     bindir_ = find_bindir();
     if (bindir_.empty()) return "no PostgreSQL server programs (initdb, pg_ctl) found; install the package postgresql";
     if (::geteuid() == 0 && server_user() == nullptr) return "running as root, but there is no user postgres to run the server as";
-    if (std::string e = make_scratch("iicadj-pg", dir_); !e.empty()) return e;
+    remove_orphans();
+    if (std::string e = make_scratch(dir_); !e.empty()) return e;
     // The superuser is named as the one running the tests, so libpq's default user name works;
     // anyone on the socket is trusted, and the socket is in the server's directory only. The
     // cluster lives in the program's scratch directory and goes with it.

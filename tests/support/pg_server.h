@@ -15,7 +15,8 @@ public:
     PgServer& operator=(const PgServer&) = delete;
 
     // Makes the cluster (initdb, in a scratch directory of its own) and starts it; the reason
-    // when it cannot. destroy() stops it and removes the directory, cluster and all. The tests' server writes
+    // when it cannot. The clusters of test programs that died without stopping theirs are
+    // stopped and removed first. destroy() stops it and removes the directory, cluster and all. The tests' server writes
     // nothing to the disk it need not (no fsync): its data lives only as long as the program.
     // A durable one flushes every commit, as a line's server does, for measuring.
     enum class Flush { Never, EveryCommit };
@@ -30,6 +31,7 @@ public:
     const std::filesystem::path& socket_dir() const { return dir_; }
 
 private:
+    void remove_orphans();
     std::string run_tool(const std::string& tool, const std::vector<std::string>& args, int timeout_s,
                          const std::filesystem::path& log_dir = {});
     std::filesystem::path bindir_;
