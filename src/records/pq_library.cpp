@@ -9,14 +9,8 @@ namespace {
 // The soname of libpq's ABI; Debian's libpq5 installs it.
 constexpr const char* kSoname = "libpq.so.5";
 
-struct Loaded {
-    PqLibrary api{};
-    std::string why;
-    bool ok = false;
-};
-
-Loaded load() {
-    Loaded loaded;
+LoadedTable<PqLibrary> load() {
+    LoadedTable<PqLibrary> loaded;
     RunTimeLibrary library(kSoname, "libpq5", "PostgreSQL records need libpq");
     PqLibrary& a = loaded.api;
     loaded.ok = library.bind("PQconnectStartParams", a.connectStartParams) &&
@@ -43,12 +37,8 @@ Loaded load() {
 }  // namespace
 
 const PqLibrary* pq_library(std::string& why) {
-    static const Loaded loaded = load();
-    if (!loaded.ok) {
-        why = loaded.why;
-        return nullptr;
-    }
-    return &loaded.api;
+    static const LoadedTable<PqLibrary> loaded = load();
+    return loaded.get(why);
 }
 
 }  // namespace records

@@ -38,4 +38,17 @@ private:
     std::string why_;
 };
 
+// A library's table of functions as it was filled, once: the table, or the reason it is not.
+template <typename Api>
+struct LoadedTable {
+    Api api{};
+    std::string why;
+    bool ok = false;
+
+    const Api* get(std::string& reason) const {
+        if (!ok) reason = why;
+        return ok ? &api : nullptr;
+    }
+};
+
 }  // namespace records

@@ -9,14 +9,8 @@ namespace {
 // The soname of SQLite 3's ABI; Debian's libsqlite3-0 installs it.
 constexpr const char* kSoname = "libsqlite3.so.0";
 
-struct Loaded {
-    SqliteLibrary api{};
-    std::string why;
-    bool ok = false;
-};
-
-Loaded load() {
-    Loaded loaded;
+LoadedTable<SqliteLibrary> load() {
+    LoadedTable<SqliteLibrary> loaded;
     RunTimeLibrary library(kSoname, "libsqlite3-0", "records files need SQLite");
     SqliteLibrary& a = loaded.api;
     loaded.ok = library.bind("sqlite3_open_v2", a.open_v2) && library.bind("sqlite3_close_v2", a.close_v2) &&
@@ -39,12 +33,8 @@ Loaded load() {
 }  // namespace
 
 const SqliteLibrary* sqlite_library(std::string& why) {
-    static const Loaded loaded = load();
-    if (!loaded.ok) {
-        why = loaded.why;
-        return nullptr;
-    }
-    return &loaded.api;
+    static const LoadedTable<SqliteLibrary> loaded = load();
+    return loaded.get(why);
 }
 
 }  // namespace records
