@@ -6,6 +6,7 @@
 # With the Delay units at the standard-mode 4 us, the same sequence on a printer port takes
 # at least waits + units x 4 us. RUNS (default 10) runs each; the median is reported.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wall_time.sh"
 bin=${1:-build/iicadj}
 runs=${RUNS:-10}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
@@ -18,29 +19,9 @@ cd "$work"
 # frame 50 ms after it.
 backup_waits_ms=$((5 + 16 * 100))
 restore_waits_ms=$((5 + 64 * 50 + 8 * 100))
-idle_gap_us=100  # the quiet bus a trace starts with
-
-median_wall_us() {
-    for _ in $(seq "$runs"); do
-        s=$(date +%s%N)
-        "$bin" --simulate "$@" >/dev/null
-        e=$(date +%s%N)
-        echo $(((e - s) / 1000))
-    done | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
-}
-
-# The time of the last line change in a trace: the idle gap, the waits and the Delay units.
-last_change_us() {
-    awk '/^#/ {t = substr($0, 2); next} /^[01][!"]/ {last = t} END {print last}' "$1"
-}
-
 report() {
     local name=$1 waits_ms=$2
-    shift 2
-    local wall_us units
-    wall_us=$(median_wall_us "$@")
-    "$bin" --simulate --trace "${name// /-}.vcd" "$@" >/dev/null
-    units=$(($(last_change_us "${name// /-}.vcd") - idle_gap_us - waits_ms * 1000))
+    wall_and_units "$@"
     awk -v n="$name" -v w="$wall_us" -v ms="$waits_ms" -v u="$units" 'BEGIN {
         printf "%-34s wall %.1f ms over waits %d ms = %.4f; %d Delay units;", n, w / 1000, ms, w / 1000 / ms, u
         printf " printer port at 4 us a unit: %.1f ms = %.3f x the waits\n", ms + u * 0.004, (ms + u * 0.004) / ms

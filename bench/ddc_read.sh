@@ -8,6 +8,7 @@
 # runs each; medians are reported. With the Delay units at the standard-mode 4 us, a
 # sequence on a printer port takes at least waits + units x 4 us.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wall_time.sh"
 bin=${1:-build/iicadj}
 runs=${RUNS:-9}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
@@ -16,30 +17,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$(dirname "$bin")/demo/CRT17A.SFD" .
 
-idle_gap_us=100  # the quiet bus a trace starts with
-
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-
-median_wall_us() {
-    for _ in $(seq "$runs"); do
-        s=$(date +%s%N)
-        "$bin" --simulate "$@" >/dev/null
-        e=$(date +%s%N)
-        echo $(((e - s) / 1000))
-    done | median
-}
-
-last_change_us() {
-    awk '/^#/ {t = substr($0, 2); next} /^[01][!"]/ {last = t} END {print last}' "$1"
-}
-
 report() {
     local name=$1 waits_ms=$2
-    shift 2
-    local wall_us units
-    wall_us=$(median_wall_us "$@")
-    "$bin" --simulate --trace t.vcd "$@" >/dev/null
-    units=$(($(last_change_us t.vcd) - idle_gap_us - waits_ms * 1000))
+    wall_and_units "$@"
     awk -v n="$name" -v w="$wall_us" -v ms="$waits_ms" -v u="$units" 'BEGIN {
         printf "%-22s wall %.1f ms over waits %d ms; %d Delay units;", n, w / 1000, ms, u
         printf " printer port at 4 us a unit: %.1f ms\n", ms + u * 0.004
