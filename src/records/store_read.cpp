@@ -17,7 +17,6 @@ constexpr const char* kEventSelect =
     " o.result, o.time, o.details FROM events e LEFT JOIN sessions s ON s.id = e.session"
     " LEFT JOIN outcomes o ON o.event = e.id";
 
-std::string text_or(const SqlValue& v) { return v ? decode_text(*v) : std::string(); }
 std::optional<std::string> maybe_text(const SqlValue& v) {
     if (!v) return std::nullopt;
     return decode_text(*v);

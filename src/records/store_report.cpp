@@ -24,8 +24,6 @@ enum TryColumn : std::size_t { kTime, kStation, kOperator, kModel, kCode, kSeria
                                kReason, kDetail, kRework, kClaim, kSession, kSeq };
 constexpr const char* kCutOffDetail = "no outcome was recorded: the run ended while the unit was written";
 
-std::string text_or(const SqlValue& v) { return v ? decode_text(*v) : std::string(); }
-
 std::optional<std::int64_t> number_of(const SqlValue& v) {
     if (!v || v->empty()) return std::nullopt;
     char* end = nullptr;
