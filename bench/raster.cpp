@@ -20,15 +20,22 @@
 #include <vector>
 
 #include "raster/levels.h"
+#include "raster/painter.h"
 #include "raster/picture.h"
 #include "raster/term_picture.h"
 #include "sim/monitor.h"
 #include "sim/monitor_state.h"
 
+extern "C" const raster::Painter* iicadj_raster_painter();
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The drawing module is linked into this program, where the pictures are drawn in process:
+// the program finds it there rather than beside itself.
+[[maybe_unused]] const raster::Painter* const kLinkedPainter = iicadj_raster_painter();
 
 void BM_DrawPicture(benchmark::State& state) {
     const raster::RasterInput input = raster::middle_input();

@@ -26,16 +26,21 @@ void draw_on(cairo_surface_t* surface, const RasterInput& input, int width, int 
 }  // namespace
 
 Bitmap draw_bitmap(const RasterInput& input, int width, int height) {
+    // Cairo draws straight into the bitmap's own pixels.
     Bitmap out;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) return out;
+    out.pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(out.pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         draw_on(surface, input, width, height);
         cairo_surface_flush(surface);
         out.width = width;
         out.height = height;
-        out.stride = cairo_image_surface_get_stride(surface);
-        const std::uint8_t* data = cairo_image_surface_get_data(surface);
-        out.pixels.assign(data, data + static_cast<std::ptrdiff_t>(out.stride) * height);
+        out.stride = stride;
+    } else {
+        out.pixels.clear();
     }
     cairo_surface_destroy(surface);
     return out;
