@@ -1,6 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD      ?= build
-RELEASE    ?= build-release
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
@@ -15,7 +14,7 @@ PACKAGES := cmake ninja-build g++ clang libncurses-dev libgtest-dev libgmock-dev
 # compute counting as a core each (see tests/CMakeLists.txt, IICADJ_TESTS_PER_CORE).
 TEST_JOBS  ?= $(shell echo $$((8 * $(JOBS))))
 
-.PHONY: run test asan-test test-isolated deps configure build release install deb fuzz bench clean
+.PHONY: run test asan-test test-isolated deps configure build install deb fuzz bench clean
 
 # `make install PREFIX=~/.local` or `make install DESTDIR=/tmp/root`: no root needed.
 PREFIX ?= /usr/local
@@ -36,12 +35,8 @@ deps:
 	  fi; \
 	fi
 
-# The build `make run` and `make test` use is compiled without optimisation or debug
-# information (CMake's None): the quickest to build, and the program runs the same. What is
-# installed or packaged comes from a release build of its own, with the distribution's
-# hardening and line tables for backtraces.
 configure: deps
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -50,17 +45,12 @@ build: configure
 run: build
 	cd $(BUILD)/demo && { ../iicadj --simulate --monitor-state monitor.state || [ $$? -eq 1 ]; }
 
-release: deps
-	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIICADJ_TESTS=OFF
-	cmake --build $(RELEASE) -j $(JOBS)
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-install: release
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
-
-# A Debian package, its dependencies taken from the libraries the binary links:
-# build-release/*.deb.
-deb: release
-	cd $(RELEASE) && cpack -G DEB
+# A Debian package, its dependencies taken from the libraries the binary links: build/*.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # The suite on the one build: every test program once, the terminal runs one process a case,
 # the tests that wait while the rest of the build compiles (tools/run-suite.sh).
@@ -89,4 +79,4 @@ bench: deps
 	cd build-bench/bench && for b in ./bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(ASAN_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
