@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "support/files.h"
 #include "support/pg_server.h"
 #include "support/scratch_dir.h"
+#include "support/matches.h"
 #include "support/tmux.h"
 
 extern char** environ;
@@ -312,15 +312,14 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
     const std::string html = text_of_file(page);
     EXPECT_EQ(html.find("src="), std::string::npos);
     EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(html, std::regex("<title>Production report, since 2020-01-01 00:00 \\([^)]+\\), "
-                                                   "made 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d</title>")))
+    EXPECT_TRUE(first_match(html, "<title>Production report, since 2020-01-01 00:00 \\([^)]+\\), "
+                                  "made 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}</title>"))
         << html.substr(0, 600);
     EXPECT_LT(html.rfind("<rect"), html.find("<polyline class=\"yield\"")) << "the yield line is drawn over the bars";
     // The units' ticks are whole, evenly stepped numbers; both scales are titled.
     std::vector<long long> ticks;
-    const std::regex tick("class=\"tick units-tick\">(\\d+)</text>");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), tick); it != std::sregex_iterator(); ++it)
-        ticks.push_back(std::stoll((*it)[1]));
+    for (const Match& tick : all_matches(html, "class=\"tick units-tick\">([0-9]+)</text>"))
+        ticks.push_back(std::stoll(tick[1]));
     ASSERT_GE(ticks.size(), 2u);
     for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], ticks[1]) << html;
     EXPECT_NE(html.find(">Units per hour</text>"), std::string::npos);
@@ -340,11 +339,10 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
     ASSERT_EQ(std::system(("timeout 60 " + dump).c_str()), 0) << text_of_file(dir_ / "dom.log");
     const std::string dom = text_of_file(dir_ / "dom.html");
     // Each row as the browser read it: key, units, first-try passes, rework passes, failed, reworks, yield.
-    const std::regex row("<tr class=\"(group|total)\"><th scope=\"row\">([^<]*)</th><td>(\\d+)</td><td>(\\d+)</td>"
-                         "<td>(\\d+)</td><td>(\\d+)</td><td>(\\d+)</td><td>([^<]*)</td>");
+    const std::string row = "<tr class=\"(group|total)\"><th scope=\"row\">([^<]*)</th><td>([0-9]+)</td>"
+                            "<td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([^<]*)</td>";
     std::map<std::string, std::vector<std::string>> rows;
-    for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row); it != std::sregex_iterator(); ++it)
-        rows[(*it)[2]] = {(*it)[3], (*it)[4], (*it)[5], (*it)[6], (*it)[7], (*it)[8]};
+    for (const Match& m : all_matches(dom, row)) rows[m[2]] = {m[3], m[4], m[5], m[6], m[7], m[8]};
     EXPECT_EQ(rows["st1"], (std::vector<std::string>{"1", "1", "0", "0", "0", "100.0%"}));
     EXPECT_EQ(rows["st2"], (std::vector<std::string>{"2", "1", "0", "1", "0", "50.0%"}));
     EXPECT_EQ(rows["st3"], (std::vector<std::string>{"1", "0", "0", "1", "0", "0.0%"}));

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "support/matches.h"
 #include "support/tmux.h"
 
 namespace {
@@ -152,11 +152,12 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     // adapters' buses (udev's uaccess tag, for the display controllers' adapters only), and
     // i2c-dev loaded at boot; the postinst applies both at once.
     const std::string rule = read_text(root / "usr/lib/udev/rules.d/60-iicadj-i2c.rules");
-    const std::regex uaccess(R"((^|\n)SUBSYSTEM=="i2c-dev", KERNEL=="i2c-\[0-9\]\*", ATTRS\{class\}=="0x03[^"]*", TAG\+="uaccess"\n)");
-    EXPECT_TRUE(std::regex_search(rule, uaccess)) << rule;
+    const std::string uaccess =
+        "(^|\n)SUBSYSTEM==\"i2c-dev\", KERNEL==\"i2c-\\[0-9\\]\\*\", ATTRS\\{class\\}==\"0x03[^\"]*\", TAG\\+=\"uaccess\"\n";
+    EXPECT_TRUE(first_match(rule, uaccess)) << rule;
     EXPECT_EQ(rule.find("MODE="), std::string::npos) << "access by the seat, not by a mode for all";
     const std::string modules = read_text(root / "usr/lib/modules-load.d/iicadj.conf");
-    EXPECT_TRUE(std::regex_search(modules, std::regex("(^|\n)i2c-dev\n"))) << modules;
+    EXPECT_TRUE(first_match(modules, "(^|\n)i2c-dev\n")) << modules;
     const Outcome postinst = run("dpkg-deb --ctrl-tarfile " + shell_quote(deb.string()) + " | tar -tvf - ./postinst");
     EXPECT_NE(postinst.out.find("rwxr-xr-x"), std::string::npos) << postinst.out;
 
@@ -166,7 +167,7 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
         ADD_FAILURE() << "lintian is not installed (make deps installs it)";
     } else {
         EXPECT_EQ(lint.status, 0) << lint.out;
-        EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out;
+        EXPECT_FALSE(first_match(lint.out, "(^|\n)[EW]: ")) << lint.out;
         EXPECT_EQ(lint.out.find("hardening-"), std::string::npos) << lint.out;
         EXPECT_EQ(lint.out.find("binary-has-unneeded-section"), std::string::npos) << lint.out;
     }
@@ -175,17 +176,19 @@ TEST_F(Package, InstallsIntoAScratchRootAndRunsWithItsManPageAndCompletion) {
     const Outcome help = run(shell_quote((root / "usr/bin/iicadj").string()) + " --help");
     const fs::path completion = root / "usr/share/bash-completion/completions/iicadj";
     const std::set<std::string> options = offers(completion, "iicadj --");
-    const std::regex long_option("--[a-z][a-z0-9-]+");
     int listed = 0;
-    for (std::sregex_iterator it(help.out.begin(), help.out.end(), long_option), end; it != end; ++it, ++listed)
-        EXPECT_TRUE(options.count(it->str())) << it->str() << " is not offered";
+    for (const Match& option : all_matches(help.out, "--[a-z][a-z0-9-]+")) {
+        EXPECT_TRUE(options.count(option[0])) << option[0] << " is not offered";
+        ++listed;
+    }
     EXPECT_GT(listed, 10);
     const std::set<std::string> commands = offers(completion, "iicadj ''");
     const std::string listing = help.out.substr(0, help.out.find("\nOptions:"));
-    const std::regex command_line("\n  ([a-z]+)[ \n]");
     int named = 0;
-    for (std::sregex_iterator it(listing.begin(), listing.end(), command_line), end; it != end; ++it, ++named)
-        EXPECT_TRUE(commands.count((*it)[1].str())) << (*it)[1].str() << " is not offered";
+    for (const Match& command : all_matches(listing, "\n  ([a-z]+)[ \n]")) {
+        EXPECT_TRUE(commands.count(command[1])) << command[1] << " is not offered";
+        ++named;
+    }
     EXPECT_GT(named, 3);
     EXPECT_EQ(offers(completion, "iicadj --simulate eeprom ''"), (std::set<std::string>{"dump", "backup", "restore"}));
     EXPECT_EQ(offers(completion, "iicadj --block ''"), (std::set<std::string>{"A8", "AA", "AC", "AE", "all"}));

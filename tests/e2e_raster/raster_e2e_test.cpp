@@ -9,11 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "support/matches.h"
 #include "support/tmux.h"
 
 namespace {
@@ -175,9 +175,9 @@ TEST_F(RasterE2E, ThePageShowsTheNewestPictureAndLoadsItAgainByItself) {
               0)
         << text_of_file(dir_ / "dom.log");
     const std::string dom = text_of_file(dir_ / "dom.html");
-    std::smatch loads;
-    ASSERT_TRUE(std::regex_search(dom, loads, std::regex("data-loads=\"(\\d+)\""))) << dom;
-    EXPECT_GE(std::stoi(loads[1]), 3);
+    const std::optional<Match> loads = first_match(dom, "data-loads=\"([0-9]+)\"");
+    ASSERT_TRUE(loads) << dom;
+    EXPECT_GE(std::stoi((*loads)[1]), 3);
     EXPECT_NE(dom.find("view.png?t="), std::string::npos);
 
     t.keys({"C-c"});

@@ -114,16 +114,16 @@ Look pc(int attr) {
                                          << " blink " << l.blink << ", want attr " << std::hex << attr;
 }
 
-struct Cell {
+struct AttrAt {
     int x, y, attr;
 };
 
 // Waits until every cell shows its attribute: the program may not have taken the keys sent
 // before yet. The checks that follow say which cell differs, if one still does.
-bool wait_attrs(TmuxSession& s, const std::vector<Cell>& cells) {
+bool wait_attrs(TmuxSession& s, const std::vector<AttrAt>& cells) {
     return s.wait_until([&] {
         const auto g = looks(s.screen_with_escapes());
-        for (const Cell& c : cells)
+        for (const AttrAt& c : cells)
             if (!has_attr(g, c.x, c.y, c.attr)) return false;
         return true;
     });

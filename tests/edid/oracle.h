@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/matches.h"
 
 namespace oracle {
 
@@ -74,8 +75,7 @@ inline Report run(const std::vector<std::uint8_t>& bytes) {
 
     std::istringstream in(r.text);
     std::string line, section, list;
-    const std::regex timing_re(R"((\d+)x(\d+)(i?)\s+([\d.]+) Hz\s+\S+\s+[\d.]+ kHz\s+([\d.]+) MHz)");
-    std::smatch m;
+    const std::string timing_re = R"(([0-9]+)x([0-9]+)(i?)\s+([0-9.]+) Hz\s+\S+\s+[0-9.]+ kHz\s+([0-9.]+) MHz)";
     while (std::getline(in, line)) {
         auto after = [&](const std::string& key) -> std::optional<std::string> {
             const auto at = line.find(key);
@@ -128,9 +128,9 @@ inline Report run(const std::vector<std::uint8_t>& bytes) {
         const bool top_level_timing = (list == "detailed" && line.find("DTD ") != std::string::npos) ||
                                       ((list == "established" || list == "standard") && line.rfind("    ", 0) == 0 &&
                                        line.rfind("      ", 0) != 0);
-        if (top_level_timing && std::regex_search(line, m, timing_re)) {
-            Timing t{static_cast<unsigned>(std::stoul(m[1])), static_cast<unsigned>(std::stoul(m[2])), std::stod(m[4]),
-                     m[3] == "i", std::stod(m[5])};
+        if (const std::optional<Match> m = top_level_timing ? first_match(line, timing_re) : std::nullopt) {
+            Timing t{static_cast<unsigned>(std::stoul((*m)[1])), static_cast<unsigned>(std::stoul((*m)[2])),
+                     std::stod((*m)[4]), (*m)[3] == "i", std::stod((*m)[5])};
             (list == "established" ? r.established : list == "standard" ? r.standard : r.detailed).push_back(t);
         }
     }

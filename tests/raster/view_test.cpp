@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "raster/live_view.h"
 #include "raster/picture.h"
 #include "raster/term_picture.h"
+#include "support/matches.h"
 
 namespace {
 
@@ -51,11 +51,10 @@ TEST(RasterTerminal, SymbolsFillACentredBlockRowByRow) {
     EXPECT_EQ(pixels.height, 24 * 16);
     const raster::Picture picture(raster::middle_input(), pixels);
     const std::string text = painter.paint(picture, size, 0, 0, 80, 24);
-    const std::regex move("\x1b\\[(\\d+);(\\d+)H");
     std::vector<int> rows;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), move); it != std::sregex_iterator(); ++it) {
-        rows.push_back(std::stoi((*it)[1]));
-        EXPECT_EQ((*it)[2], "9");  // (80 - 64) / 2 columns in, 1-based
+    for (const Match& move : all_matches(text, "\x1b\\[([0-9]+);([0-9]+)H")) {
+        rows.push_back(std::stoi(move[1]));
+        EXPECT_EQ(move[2], "9");  // (80 - 64) / 2 columns in, 1-based
     }
     ASSERT_EQ(rows.size(), 24u);
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], static_cast<int>(i) + 1);
