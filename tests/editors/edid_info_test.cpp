@@ -247,7 +247,7 @@ TEST_F(EdidInfoTest, EditedDemoBlockPassesAnIndependentChecker) {
 
 namespace {
 // Row `y` from column `x`, `n` cells, as text.
-std::string row_text(const KeyRead& s, int x, int y, int n) {
+std::string grid_row_text(const KeyRead& s, int x, int y, int n) {
     std::string t;
     for (int i = 0; i < n; ++i) t += static_cast<char>(s.at(x + i, y).ch);
     return t;
@@ -278,7 +278,7 @@ TEST_F(EdidInfoViewTest, TheFieldUnderTheCursorIsNamedOnTheBottomLine) {
     type("y");
     run_editor();
     const KeyRead& grid = keys_.reads[0];
-    const std::string bare = row_text(grid, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
+    const std::string bare = grid_row_text(grid, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
     const std::pair<std::size_t, std::string> cases[] = {
         {2, " Header, 0x00-0x07 "},
         {10, " Manufacturer ID, 0x08-0x09 "},
@@ -290,7 +290,7 @@ TEST_F(EdidInfoViewTest, TheFieldUnderTheCursorIsNamedOnTheBottomLine) {
     for (const auto& [read, label] : cases) {
         SCOPED_TRACE(label);
         const KeyRead& s = keys_.reads.at(read);
-        const std::string line = row_text(s, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
+        const std::string line = grid_row_text(s, kLabelX, kBottomRow, kLabelEnd - kLabelX + 1);
         EXPECT_EQ(line.substr(0, label.size()), label);
         EXPECT_EQ(line.substr(label.size()), bare.substr(label.size())) << "the rest of the line as drawn";
         EXPECT_EQ(s.at(kLabelX, kBottomRow).attr, grid.at(kLabelX, kBottomRow).attr);
@@ -326,20 +326,20 @@ TEST_F(EdidInfoViewTest, F2ShowsTheDecodedBlockAPageAtATimeAndGoesBackToTheSameC
         const KeyRead& page3 = keys_.reads.at(11);
         const KeyRead& again2 = keys_.reads.at(12);
         const KeyRead& after = keys_.reads.at(13);
-        EXPECT_EQ(row_text(page1, 8, 4, 27), " EDID decoded: page 1 of 4 ");
-        EXPECT_EQ(row_text(page1, 8, 5, 12), "No problems.");
+        EXPECT_EQ(grid_row_text(page1, 8, 4, 27), " EDID decoded: page 1 of 4 ");
+        EXPECT_EQ(grid_row_text(page1, 8, 5, 12), "No problems.");
         std::string all;
         for (const KeyRead* s : {&page1, &page2, &page3})
-            for (int y = 5; y <= 21; ++y) all += row_text(*s, 8, y, 66) + "\n";
+            for (int y = 5; y <= 21; ++y) all += grid_row_text(*s, 8, y, 66) + "\n";
         EXPECT_NE(all.find("Made in: week 42 of"), std::string::npos) << all;
         EXPECT_NE(all.find("Established Timings I & II:"), std::string::npos) << all;
-        EXPECT_EQ(row_text(still1, 8, 4, 27), row_text(page1, 8, 4, 27));
-        EXPECT_EQ(row_text(page2, 8, 4, 27), " EDID decoded: page 2 of 4 ");
-        EXPECT_EQ(row_text(page3, 8, 4, 27), " EDID decoded: page 3 of 4 ");
-        EXPECT_EQ(row_text(again2, 8, 5, 66), row_text(page2, 8, 5, 66));
+        EXPECT_EQ(grid_row_text(still1, 8, 4, 27), grid_row_text(page1, 8, 4, 27));
+        EXPECT_EQ(grid_row_text(page2, 8, 4, 27), " EDID decoded: page 2 of 4 ");
+        EXPECT_EQ(grid_row_text(page3, 8, 4, 27), " EDID decoded: page 3 of 4 ");
+        EXPECT_EQ(grid_row_text(again2, 8, 5, 66), grid_row_text(page2, 8, 5, 66));
         EXPECT_EQ(page1.at(8, 5).attr, 0x1F);
         for (int y = 4; y <= 22; ++y)
-            EXPECT_EQ(row_text(after, 6, y, 70), row_text(before, 6, y, 70)) << "row " << y;
+            EXPECT_EQ(grid_row_text(after, 6, y, 70), grid_row_text(before, 6, y, 70)) << "row " << y;
         EXPECT_EQ(after.at(byte_x(0x10), byte_y(0x10)).attr, 0x2F) << "the cursor where it was";
         EXPECT_EQ(FDATA.DDC_Data.DATA[0x10], 0x0C);
         EXPECT_EQ(checksum_of(edid()), FDATA.DDC_Data.DATA[127]);
@@ -352,7 +352,7 @@ TEST_F(EdidInfoViewTest, F2ShowsABrokenBlocksErrorsFirst) {
     type("y");
     run_editor();
     const KeyRead& view = keys_.reads.at(2);  // taken as the view waits for Esc
-    EXPECT_EQ(row_text(view, 8, 5, 18), "ERROR No EDID head");
+    EXPECT_EQ(grid_row_text(view, 8, 5, 18), "ERROR No EDID head");
     EXPECT_EQ(view.at(8, 5).attr, 0x1E);
 }
 

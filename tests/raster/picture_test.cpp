@@ -23,11 +23,11 @@ using raster::RasterInput;
 constexpr int kW = 640;
 constexpr int kH = 480;
 constexpr int kRest = 127;   // the middle of 0-254
-constexpr int kLimit = 254;
+constexpr int kItemLimit = 254;
 
 RasterInput with(std::initializer_list<std::pair<Item, int>> values) {
     RasterInput input = raster::middle_input();
-    for (const auto& [item, value] : values) input.items[static_cast<std::size_t>(item)] = {value, kLimit};
+    for (const auto& [item, value] : values) input.items[static_cast<std::size_t>(item)] = {value, kItemLimit};
     return input;
 }
 
@@ -100,7 +100,7 @@ TEST(RasterPicture, TheMiddleValuesGiveASquareCentredPattern) {
 TEST(RasterPicture, SizeAndPositionMoveTheBorderEachItsOwnWay) {
     const Edges small = edges_of(Picture(with({{Item::HSize, 0}}), {kW, kH}));
     const Edges rest = edges_of(Picture(with({}), {kW, kH}));
-    const Edges big = edges_of(Picture(with({{Item::HSize, kLimit}}), {kW, kH}));
+    const Edges big = edges_of(Picture(with({{Item::HSize, kItemLimit}}), {kW, kH}));
     EXPECT_LT(small.width(), rest.width());
     EXPECT_LT(rest.width(), big.width());
     EXPECT_GT(big.width() - rest.width(), rest.width() / 10);  // plain to see
@@ -113,16 +113,16 @@ TEST(RasterPicture, SizeAndPositionMoveTheBorderEachItsOwnWay) {
     EXPECT_LT(rest.left, right.left);
     EXPECT_NEAR(left.width(), right.width(), 1);
 
-    const Edges tall = edges_of(Picture(with({{Item::VSize, kLimit}}), {kW, kH}));
+    const Edges tall = edges_of(Picture(with({{Item::VSize, kItemLimit}}), {kW, kH}));
     EXPECT_GT(tall.height(), rest.height());
     EXPECT_NEAR(tall.width(), rest.width(), 1);
-    const Edges up = edges_of(Picture(with({{Item::VPosi, kLimit}}), {kW, kH}));
+    const Edges up = edges_of(Picture(with({{Item::VPosi, kItemLimit}}), {kW, kH}));
     EXPECT_LT(up.top, rest.top);
     EXPECT_NEAR(up.height(), rest.height(), 1);
 }
 
 TEST(RasterPicture, TrapezoidMakesTopAndBottomWidthsDiffer) {
-    for (const auto& [value, sign] : std::vector<std::pair<int, int>>{{0, -1}, {kRest, 0}, {kLimit, 1}}) {
+    for (const auto& [value, sign] : std::vector<std::pair<int, int>>{{0, -1}, {kRest, 0}, {kItemLimit, 1}}) {
         const Picture p(with({{Item::Trapezoid, value}}), {kW, kH});
         const int difference = width_at(p, kNearTopRow) - width_at(p, kNearBottomRow);
         SCOPED_TRACE("TRAPEZOID " + std::to_string(value));
@@ -149,21 +149,21 @@ TEST(RasterPicture, SidesBowWithPincushionAndPinBalanceAndLeanWithParallelogramA
         SCOPED_TRACE("item " + std::to_string(static_cast<int>(c.item)));
         const int low = c.sign * c.measure(Picture(with({{c.item, 0}}), {kW, kH}));
         const int rest = c.sign * c.measure(Picture(with({{c.item, kRest}}), {kW, kH}));
-        const int high = c.sign * c.measure(Picture(with({{c.item, kLimit}}), {kW, kH}));
+        const int high = c.sign * c.measure(Picture(with({{c.item, kItemLimit}}), {kW, kH}));
         EXPECT_NEAR(rest, 0, 1);
         EXPECT_LT(low, rest - 3);
         EXPECT_GT(high, rest + 3);
     }
     // Pin balance bows both sides the same way, the pincushion each side its own way.
-    const Picture pcc(with({{Item::Pcc, kLimit}}), {kW, kH});
-    const Picture balance(with({{Item::PinBalance, kLimit}}), {kW, kH});
+    const Picture pcc(with({{Item::Pcc, kItemLimit}}), {kW, kH});
+    const Picture balance(with({{Item::PinBalance, kItemLimit}}), {kW, kH});
     EXPECT_GT(width_at(pcc, kMidRow), width_at(pcc, kNearTopRow) + 5);
     EXPECT_NEAR(width_at(balance, kMidRow), width_at(balance, kNearTopRow), 2);
 }
 
 TEST(RasterPicture, CornerItemsMoveOnlyTheirOwnCorners) {
     const Picture rest(raster::middle_input(), {kW, kH});
-    const Picture top(with({{Item::TopCorner, kLimit}}), {kW, kH});
+    const Picture top(with({{Item::TopCorner, kItemLimit}}), {kW, kH});
     const Picture bottom(with({{Item::BottomCorner, 0}}), {kW, kH});
     const int near_top = kH / 2 - 6 * kCell + 3;
     const int near_bottom = kH / 2 + 6 * kCell - 3;
@@ -176,7 +176,7 @@ TEST(RasterPicture, CornerItemsMoveOnlyTheirOwnCorners) {
 TEST(RasterPicture, TheRampsRedFollowsRDriveAndItsDarkestStepsRBias) {
     const Picture low(with({{Item::RDrive, 0}}), {kW, kH});
     const Picture rest(raster::middle_input(), {kW, kH});
-    const Picture high(with({{Item::RDrive, kLimit}}), {kW, kH});
+    const Picture high(with({{Item::RDrive, kItemLimit}}), {kW, kH});
     for (int step : {3, 5, 7}) {
         SCOPED_TRACE("step " + std::to_string(step));
         EXPECT_LT(ramp_step(low, step).r + 10, ramp_step(rest, step).r);
@@ -187,7 +187,7 @@ TEST(RasterPicture, TheRampsRedFollowsRDriveAndItsDarkestStepsRBias) {
     for (int step = 1; step < raster::kRampSteps; ++step) EXPECT_GT(ramp_step(rest, step).r, ramp_step(rest, step - 1).r);
 
     const Picture cut(with({{Item::RBias, 0}}), {kW, kH});
-    const Picture lifted(with({{Item::RBias, kLimit}}), {kW, kH});
+    const Picture lifted(with({{Item::RBias, kItemLimit}}), {kW, kH});
     const auto glass_red = static_cast<int>(raster::kGlass.r * 255 + 0.5);
     // Lowered, the cut-off swallows the darkest steps; raised, black itself glows red.
     EXPECT_NEAR(ramp_step(cut, 0).r, glass_red, 1);
@@ -200,7 +200,7 @@ TEST(RasterPicture, TheRampsRedFollowsRDriveAndItsDarkestStepsRBias) {
 TEST(RasterPicture, ContrastScalesTheWhitesAndBrightnessLiftsTheBlacks) {
     const Picture dim(with({{Item::Contrast, 0}}), {kW, kH});
     const Picture rest(raster::middle_input(), {kW, kH});
-    const Picture bright(with({{Item::Brightness, kLimit}}), {kW, kH});
+    const Picture bright(with({{Item::Brightness, kItemLimit}}), {kW, kH});
     EXPECT_LT(ramp_step(dim, 7).g + 20, ramp_step(rest, 7).g);
     EXPECT_EQ(ramp_step(dim, 0).g, ramp_step(rest, 0).g);
     EXPECT_GT(ramp_step(bright, 0).g, ramp_step(rest, 0).g + 20);

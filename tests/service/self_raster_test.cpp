@@ -7,7 +7,7 @@ namespace {
 
 class SelfRasterTest : public ServiceTest {};
 
-constexpr std::uint8_t kBlockAE = 0xAE;
+constexpr std::uint8_t kRasterBlock = 0xAE;
 constexpr std::uint8_t kRasterOffset = 0x7A;
 const char* const kError = " Data transmission ERROR! Please check your system!";
 
@@ -37,11 +37,11 @@ TEST_F(SelfRasterTest, YesWritesTheUserDisplayAndNoFullWhite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         start_monitor({});
-        bus_.monitor().set_eeprom_at(kBlockAE, kRasterOffset, 0x55);
+        bus_.monitor().set_eeprom_at(kRasterBlock, kRasterOffset, 0x55);
         press({key_of_char(c.key)});
         run(self_ras);
         EXPECT_EQ(frames_written(), std::vector<Bytes>{c.frame});
-        EXPECT_EQ(bus_.monitor().eeprom_at(kBlockAE, kRasterOffset), c.frame[7]);
+        EXPECT_EQ(bus_.monitor().eeprom_at(kRasterBlock, kRasterOffset), c.frame[7]);
         ASSERT_FALSE(clock_.sleeps.empty());
         EXPECT_EQ(clock_.sleeps.back(), 100u);
         for (const ScreenProbe::Shot& shot : probe_.shots) EXPECT_NE(text_in(shot.cells, 10, 15, 6), " Data ");

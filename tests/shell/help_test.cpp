@@ -57,7 +57,7 @@ std::array<Cell, 80> expected_row(const Line& line, std::uint8_t fg_before) {
 }
 
 // The help box as the main screen draws it, with marks in the cells the line must not touch.
-void draw_help_box() {
+void draw_marked_help_box() {
     for (int x = 0; x < 80; ++x) put_cell(x, 23, 'x', 0x1B);
     put_cell(0, 23, 0xBA, 0x1B);
     put_cell(1, 23, ' ', 0x1B);
@@ -70,7 +70,7 @@ void draw_help_box() {
 TEST_F(ShellTest, EveryHelpLineHasItsTextsColumnsAndColours) {
     for (const Line& line : help_lines()) {
         SCOPED_TRACE(line.number);
-        draw_help_box();
+        draw_marked_help_box();
         set_attr(0x1B);
         const auto want = expected_row(line, 0x0B);
         gethelp(static_cast<std::int16_t>(line.number));
@@ -88,7 +88,7 @@ TEST_F(ShellTest, EveryHelpLineHasItsTextsColumnsAndColours) {
 TEST_F(ShellTest, UnknownHelpNumberLeavesTheStripClearedInTheForegroundThatWasCurrent) {
     for (int number : {0, 5, 6, 8, 15, -1, 300}) {
         SCOPED_TRACE(number);
-        draw_help_box();
+        draw_marked_help_box();
         set_attr(0x9E);  // blink bit and background go, foreground stays
         gethelp(static_cast<std::int16_t>(number));
         EXPECT_TRUE(blank_in(2, 23, 77, 23, 0xBE));
@@ -101,7 +101,7 @@ TEST_F(ShellTest, UnknownHelpNumberLeavesTheStripClearedInTheForegroundThatWasCu
 }
 
 TEST_F(ShellTest, ASecondHelpLineReplacesTheFirst) {
-    draw_help_box();
+    draw_marked_help_box();
     set_attr(0x1B);
     gethelp(3);
     gethelp(13);
