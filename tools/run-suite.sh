@@ -8,16 +8,19 @@
 # Usage: tools/run-suite.sh BUILD_DIR JOBS TEST_JOBS
 set -uo pipefail
 build=$1 jobs=$2 test_jobs=$3
+# One compile more than there are cores: while one job links, or ends a chain of links that
+# must wait for each other, the cores still have a compile to take.
+compiles=$((jobs + 1))
 beside='e2e|waits|layers'
 mkdir -p "$build/Testing"
 log="$(cd "$build" && pwd)/Testing/tests-beside-the-build.log"
 
-cmake --build "$build" -j "$jobs" -t iicadj_waiting_tests || exit 1
+cmake --build "$build" -j "$compiles" -t iicadj_waiting_tests || exit 1
 (cd "$build" && ctest -L "$beside" -j "$test_jobs" --output-on-failure >"$log" 2>&1) &
 waiting=$!
 
 status=0
-nice -n 10 cmake --build "$build" -j "$jobs" || status=1
+nice -n 10 cmake --build "$build" -j "$compiles" || status=1
 
 if wait "$waiting"; then
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/beside the build: /'
