@@ -239,8 +239,11 @@ TEST_F(LineE2E, WithTheServerStoppedOnlyTheStationsOwnBlockOfSerialsPassesAndIsS
 }
 
 // The page with a script of the test's own that measures it as the browser laid it out, in a
-// frame of the width asked; the frame tells the page around it, whose DOM the browser dumps.
-std::string measured_in_browser(const fs::path& page, const fs::path& dir, int width) {
+// frame of each width asked, all in one start of the browser; each frame tells the page
+// around it, whose DOM the browser dumps. What each width measured, as JSON text; a width
+// the browser did not measure has none.
+std::map<int, std::string> measured_in_browser(const fs::path& page, const fs::path& dir,
+                                               const std::vector<int>& widths) {
     std::string html = text_of_file(page);
     const std::string probe = R"(<script>window.addEventListener('load', () => {
   const d = document.documentElement, w = window.innerWidth, r = {};
@@ -251,33 +254,43 @@ std::string measured_in_browser(const fs::path& page, const fs::path& dir, int w
   });
   const c = document.getElementById('chart').getBoundingClientRect();
   r.chart = {left: c.left, right: c.right, height: c.height};
-  parent.postMessage(JSON.stringify(r), '*');
+  parent.postMessage({width: w, text: JSON.stringify(r)}, '*');
 });</script>)";
     html.insert(html.rfind("</body>"), probe);
-    const fs::path probed = dir / ("probed-" + std::to_string(width) + ".html");
+    const fs::path probed = dir / "probed.html";
     std::ofstream(probed) << html;
-    const fs::path frame = dir / ("frame-" + std::to_string(width) + ".html");
-    std::ofstream(frame) << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" << probed.filename().string()
-                         << "\" style=\"border:0;width:" << width << "px;height:900px\"></iframe><script>"
-                         << "window.addEventListener('message', e => { const p = document.createElement('pre');"
-                         << " p.id = 'measured'; p.textContent = e.data; document.body.appendChild(p); });"
-                         << "</script></body></html>";
+    const fs::path frame = dir / "frames.html";
+    {
+        std::ofstream out(frame);
+        out << "<!DOCTYPE html><html><body style=\"margin:0\">";
+        for (const int width : widths)
+            out << "<iframe src=\"" << probed.filename().string() << "\" style=\"display:block;border:0;width:" << width
+                << "px;height:900px\"></iframe>";
+        out << "<script>window.addEventListener('message', e => { const p = document.createElement('pre');"
+            << " p.id = 'measured-' + e.data.width; p.textContent = e.data.text; document.body.appendChild(p); });"
+            << "</script></body></html>";
+    }
     const std::string chromium = std::string("chromium --headless --disable-gpu --no-first-run ") +
                                  "--disable-background-networking --disable-component-update --disable-sync " +
-                                 "--user-data-dir=" + (dir / ("profile-" + std::to_string(width))).string() +
+                                 "--user-data-dir=" + (dir / "profile-measure").string() +
                                  (::geteuid() == 0 ? " --no-sandbox" : "");
-    const fs::path out = dir / ("measured-" + std::to_string(width) + ".html");
+    const fs::path out = dir / "measured.html";
     const std::string cmd = "timeout 60 " + chromium + " --window-size=1400,1000 --virtual-time-budget=5000" +
                             " --dump-dom file://" + frame.string() + " >" + out.string() + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return "";
+    std::map<int, std::string> measured;
+    if (std::system(cmd.c_str()) != 0) return measured;
     const std::string dom = text_of_file(out);
-    const std::size_t from = dom.find("<pre id=\"measured\">");
-    if (from == std::string::npos) return "";
-    const std::size_t start = from + std::string("<pre id=\"measured\">").size();
-    std::string json = dom.substr(start, dom.find("</pre>", start) - start);
-    for (std::size_t at = 0; (at = json.find("&quot;", at)) != std::string::npos;) json.replace(at, 6, "\"");
-    for (std::size_t at = 0; (at = json.find("&amp;", at)) != std::string::npos;) json.replace(at, 5, "&");
-    return json;
+    for (const int width : widths) {
+        const std::string tag = "<pre id=\"measured-" + std::to_string(width) + "\">";
+        const std::size_t from = dom.find(tag);
+        if (from == std::string::npos) continue;
+        const std::size_t start = from + tag.size();
+        std::string json = dom.substr(start, dom.find("</pre>", start) - start);
+        for (std::size_t at = 0; (at = json.find("&quot;", at)) != std::string::npos;) json.replace(at, 6, "\"");
+        for (std::size_t at = 0; (at = json.find("&amp;", at)) != std::string::npos;) json.replace(at, 5, "&");
+        measured[width] = json;
+    }
+    return measured;
 }
 
 TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
@@ -354,10 +367,12 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
         EXPECT_NE(failed_rows.find(want), std::string::npos) << want << "\n" << failed_rows;
     EXPECT_NE(dom.find("<p id=\"duplicates\">None"), std::string::npos);
 
+    const std::map<int, std::string> measures = measured_in_browser(page, dir_.path(), {1280, 390});
     for (const int width : {1280, 390}) {
         SCOPED_TRACE(width);
-        const std::string measured = measured_in_browser(page, dir_.path(), width);
-        ASSERT_FALSE(measured.empty()) << "the browser measured nothing";
+        const auto found = measures.find(width);
+        ASSERT_NE(found, measures.end()) << "the browser measured nothing";
+        const std::string& measured = found->second;
         const nlohmann::json m = nlohmann::json::parse(measured, nullptr, false);
         ASSERT_FALSE(m.is_discarded()) << measured;
         EXPECT_EQ(m["width"], width);
