@@ -17,12 +17,16 @@ option(IICADJ_LAYER_CHECK "Link each room on its own to refuse a call up the lay
 set(IICADJ_ROOMS "")          # the libraries the rooms compile, lowest first
 set(IICADJ_ROOM_NAMES "")     # the rooms, as the table names them
 
-# The folders, and single files, that keep names of their own (constants, helpers) that
-# another file of their folder also has: compiled file by file. Every other folder is compiled
-# as one unit (a unity build), so the standard and library headers are read once a folder,
-# not once a file.
-set(IICADJ_FILE_BY_FILE platform/os platform/hw platform/term edid adjust eeprom model editors shell
-  raster records/store_report.cpp records/sqlite_library.cpp)
+# The files that keep names of their own (constants, helpers) that another file of their
+# folder also has, and the terminal's folder, whose curses headers define macros (lines,
+# columns) no other file may see: compiled file by file. Every other file of a folder is
+# compiled with the rest of it as one unit (a unity build), so the standard and library
+# headers are read once a folder, not once a file.
+set(IICADJ_FILE_BY_FILE platform/term editors/edid_info.cpp
+  platform/os/wait_hooks.cpp
+  edid/decode.cpp edid/field_map.cpp edid/setters.cpp edid/text.cpp
+  adjust/colour.cpp adjust/geometry.cpp eeprom/readout.cpp model/select.cpp shell/menu.cpp
+  records/store_report.cpp records/sqlite_library.cpp)
 
 # The rooms built by rules of their own (a module loaded at run time): the table gives their
 # includes only, and no room links them.

@@ -4,18 +4,18 @@
 #include <chrono>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto kCalibration = std::chrono::milliseconds(2);
 constexpr unsigned kUnitsPerBit = 10;
 constexpr unsigned kNsPerKhzPeriod = 1'000'000;  // one period of 1 kHz in ns
 }  // namespace
 
 BusyWait::BusyWait(unsigned unit_ns) : unit_ns_(std::max(unit_ns, kMinUnitNs)) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     std::uint64_t reads = 0;
     auto now = start;
     while (now - start < kCalibration) {
-        now = Clock::now();
+        now = SteadyClock::now();
         ++reads;
     }
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
@@ -23,8 +23,8 @@ BusyWait::BusyWait(unsigned unit_ns) : unit_ns_(std::max(unit_ns, kMinUnitNs)) {
 }
 
 void BusyWait::wait() const {
-    const auto deadline = Clock::now() + std::chrono::nanoseconds(unit_ns_ - std::min(unit_ns_, clock_cost_ns_));
-    while (Clock::now() < deadline) {
+    const auto deadline = SteadyClock::now() + std::chrono::nanoseconds(unit_ns_ - std::min(unit_ns_, clock_cost_ns_));
+    while (SteadyClock::now() < deadline) {
     }
 }
 
