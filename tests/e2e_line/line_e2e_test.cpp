@@ -44,7 +44,9 @@ std::string fresh_database() {
     const std::string name = "line" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     records::DatabaseOpened admin = records::open_postgres(pg_server().uri());
     EXPECT_TRUE(admin.db && admin.db->connected()) << admin.error;
-    if (admin.db) EXPECT_TRUE(admin.db->exec("CREATE DATABASE " + name, {}).ok);
+    if (admin.db) {
+        EXPECT_TRUE(admin.db->exec("CREATE DATABASE " + name, {}).ok);
+    }
     return pg_server().uri(name);
 }
 

@@ -45,7 +45,9 @@ TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
     EXPECT_EQ(events[0].result, records::Result::Ok);
     EXPECT_EQ(events[0].unit, "T-1");
     EXPECT_EQ(events[0].operator_name, "eve");
-    if (demo_models_built()) EXPECT_TRUE(events[0].model.has_value()) << "the current model";
+    if (demo_models_built()) {
+        EXPECT_TRUE(events[0].model.has_value()) << "the current model";
+    }
 }
 
 }  // namespace

@@ -361,7 +361,9 @@ TEST_F(ShellE2E, EdidInfoNamesTheFieldAndF2ShowsTheBlockDecoded) {
     ASSERT_TRUE(s->wait_for("EDID decoded: page 1 of ")) << dump(*s);
     s->settle();
     EXPECT_EQ(cols(s->row(4), 8, 27), " EDID decoded: page ");
-    if (models_) EXPECT_EQ(cols(s->row(5), 8, 19), "No problems.") << dump(*s);
+    if (models_) {
+        EXPECT_EQ(cols(s->row(5), 8, 19), "No problems.") << dump(*s);
+    }
     s->keys({"PageDown"});
     ASSERT_TRUE(s->wait_for("EDID decoded: page 2 of ")) << dump(*s);
     s->keys({"Escape"});

@@ -1,6 +1,11 @@
 #include "support/tmux.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <chrono>
@@ -12,15 +17,67 @@
 
 namespace {
 
-std::string run_capture(const std::string& cmd) {
+// What a program printed, run straight from its words with no shell between: the tests ask
+// tmux for the screen every few milliseconds, and a shell for each look was half their CPU.
+// Its errors go nowhere, as the output of a look at a server that has gone is nothing.
+std::string run_capture(const std::vector<std::string>& words) {
     std::string out;
-    std::FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned == 0) {
+        std::array<char, 4096> buf{};
+        for (;;) {
+            const ssize_t n = ::read(pipe_fds[0], buf.data(), buf.size());
+            if (n > 0) out.append(buf.data(), static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR) break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(pipe_fds[0]);
     return out;
+}
+
+// The words of a command line the tests write as text: split at spaces, with 'single quotes'
+// as shell_quote makes them.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\'') quoted = false;
+            else word.push_back(c);
+        } else if (c == '\'') {
+            quoted = in_word = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word.push_back(line[++i]);
+            in_word = true;
+        } else if (c == ' ') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word.push_back(c);
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
 }
 
 void nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -75,7 +132,7 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
 }
 
 TmuxSession::~TmuxSession() {
-    if (!socket_.empty()) run_capture("tmux -L " + socket_ + " kill-server");
+    if (!socket_.empty()) run_capture({"tmux", "-L", socket_, "kill-server"});
     if (own_workdir_) {
         std::error_code ec;
         std::filesystem::remove_all(workdir_, ec);
@@ -83,7 +140,9 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
-    return run_capture("tmux -L " + socket_ + " " + args);
+    std::vector<std::string> words{"tmux", "-L", socket_};
+    for (std::string& w : words_of(args)) words.push_back(std::move(w));
+    return run_capture(words);
 }
 
 void TmuxSession::keys(const std::vector<std::string>& names) {
