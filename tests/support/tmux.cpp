@@ -1,7 +1,10 @@
 #include "support/tmux.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -82,6 +87,124 @@ std::vector<std::string> words_of(const std::string& line) {
 
 void nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+}  // namespace
+
+// A control-mode client of the session's server (tmux -C): the tests' commands go down one
+// connection and their answers come back in %begin/%end blocks, so looking at the screen
+// every few milliseconds starts no process. It sizes no window and takes no pane output.
+class ControlClient {
+public:
+    explicit ControlClient(const std::string& socket) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::vector<std::string> words{"tmux", "-L", socket, "-C", "attach-session", "-t", "main",
+                                             "-f", "ignore-size,no-output"};
+        std::vector<char*> argv;
+        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        fd_ = fds[0];
+        if (spawned != 0) {
+            pid_ = -1;
+            return;
+        }
+        ok_ = answer().has_value();  // the attach's own block
+    }
+    // The client, the test's own child, is ended by its id: it holds nothing a test reads, and
+    // one that lingers after its server went must not hold up a test.
+    ~ControlClient() {
+        if (fd_ >= 0) ::close(fd_);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ControlClient(const ControlClient&) = delete;
+    ControlClient& operator=(const ControlClient&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // The output of one command line; none once the client or its server has gone.
+    std::optional<std::string> run(const std::string& line) {
+        if (!ok_) return std::nullopt;
+        const std::string sent = line + "\n";
+        for (std::size_t at = 0; at < sent.size();) {
+            const ssize_t n = ::send(fd_, sent.data() + at, sent.size() - at, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return fail();
+            at += static_cast<std::size_t>(n);
+        }
+        return answer();
+    }
+
+private:
+    static constexpr int kAnswerMs = 10000;
+
+    std::optional<std::string> fail() {
+        ok_ = false;
+        return std::nullopt;
+    }
+
+    // The next line the client wrote, without its newline; none at its end or after kAnswerMs.
+    std::optional<std::string> line(std::int64_t deadline) {
+        for (;;) {
+            if (const std::size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string l = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return l;
+            }
+            const std::int64_t left = deadline - now();
+            if (left <= 0) return std::nullopt;
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(left));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return std::nullopt;
+            std::array<char, 8192> chunk{};
+            const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk.data(), static_cast<std::size_t>(n));
+        }
+    }
+
+    // The lines of the next %begin block, each with its newline, as the command printed them;
+    // notifications between blocks are passed over. An %error block is an empty answer.
+    std::optional<std::string> answer() {
+        const std::int64_t deadline = now() + kAnswerMs;
+        std::optional<std::string> l;
+        while ((l = line(deadline)) && l->rfind("%begin ", 0) != 0) {
+        }
+        if (!l) return fail();
+        std::string out;
+        while ((l = line(deadline))) {
+            if (l->rfind("%end ", 0) == 0) return out;
+            if (l->rfind("%error ", 0) == 0) return std::string();
+            out += *l + "\n";
+        }
+        return fail();
+    }
+
+    static std::int64_t now() {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buffer_;
+};
+
+namespace {
+
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -133,6 +256,7 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
 
 TmuxSession::~TmuxSession() {
     if (!socket_.empty()) run_capture({"tmux", "-L", socket_, "kill-server"});
+    control_.reset();  // its server gone, the client has ended
     if (own_workdir_) {
         std::error_code ec;
         std::filesystem::remove_all(workdir_, ec);
@@ -140,6 +264,14 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
+    // Down the control connection while it serves; a process of its own for each command
+    // when it cannot (the server has gone, or its client could not attach).
+    if (started_ && !control_tried_) {
+        control_tried_ = true;
+        control_ = std::make_unique<ControlClient>(socket_);
+    }
+    if (control_ && control_->ok())
+        if (std::optional<std::string> out = control_->run(args)) return *out;
     std::vector<std::string> words{"tmux", "-L", socket_};
     for (std::string& w : words_of(args)) words.push_back(std::move(w));
     return run_capture(words);
@@ -238,7 +370,8 @@ std::string TmuxSession::pane_value(const std::string& name) {
 }
 
 void TmuxSession::hang_up() {
-    tmux("kill-server");
+    run_capture({"tmux", "-L", socket_, "kill-server"});
+    control_.reset();
 }
 
 void TmuxSession::resize(int cols, int rows) {

@@ -7,6 +7,7 @@
 // every wait for something to appear is bounded generously (kPatience) and returns as soon
 // as it is there; only checks that something does NOT appear use short bounds.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ private:
     std::string tmux(const std::string& args);
 
     std::string socket_;
+    std::unique_ptr<class ControlClient> control_;
+    bool control_tried_ = false;
     std::string workdir_;
     bool own_workdir_ = false;
     bool started_ = false;
