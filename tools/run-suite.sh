@@ -11,6 +11,9 @@ build=$1 jobs=$2 test_jobs=$3
 # One compile more than there are cores: while one job links, or ends a chain of links that
 # must wait for each other, the cores still have a compile to take.
 compiles=$((jobs + 1))
+# Beside the tests, which take the cores first, the rest of the build is ready to run at
+# once: every compile of it starts then, and none is left alone at the end.
+beside_compiles=$((jobs + 2))
 beside='e2e|waits|layers'
 mkdir -p "$build/Testing"
 log="$(cd "$build" && pwd)/Testing/tests-beside-the-build.log"
@@ -20,7 +23,7 @@ cmake --build "$build" -j "$compiles" -t iicadj_waiting_tests || exit 1
 waiting=$!
 
 status=0
-nice -n 10 cmake --build "$build" -j "$compiles" || status=1
+nice -n 10 cmake --build "$build" -j "$beside_compiles" || status=1
 
 if wait "$waiting"; then
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/beside the build: /'
