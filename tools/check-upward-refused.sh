@@ -18,7 +18,9 @@ for part in CMakeLists.txt cmake src tools demo packaging README.md LICENSE; do
     [ -e "$src/$part" ] && { cp -R "$src/$part" "$work/tree/" || exit 2; }
 done
 cd "$work/tree" || exit 2
-cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_TESTS=OFF >"$work/out" 2>&1 || fail "the copy does not configure"
+# Unoptimised and without the shared precompiled header: two targets of one room are built.
+cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIICADJ_TESTS=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    >"$work/out" 2>&1 || fail "the copy does not configure"
 
 # The default target builds the os room's link check and the include check.
 ninja -C b -t query all >"$work/out" 2>&1 || fail "ninja cannot list the default target"
