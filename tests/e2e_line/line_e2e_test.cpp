@@ -242,8 +242,8 @@ TEST_F(LineE2E, WithTheServerStoppedOnlyTheStationsOwnBlockOfSerialsPassesAndIsS
 
 // The page with a script of the test's own that measures it as the browser laid it out, in a
 // frame of each width asked, all in one start of the browser; each frame tells the page
-// around it, whose DOM the browser dumps. What each width measured, as JSON text; a width
-// the browser did not measure has none.
+// around it what it measured and its document as laid out (dom), and the browser dumps that
+// page. What each width measured, as JSON text; a width the browser did not measure has none.
 std::map<int, std::string> measured_in_browser(const fs::path& page, const fs::path& dir,
                                                const std::vector<int>& widths) {
     std::string html = text_of_file(page);
@@ -256,6 +256,7 @@ std::map<int, std::string> measured_in_browser(const fs::path& page, const fs::p
   });
   const c = document.getElementById('chart').getBoundingClientRect();
   r.chart = {left: c.left, right: c.right, height: c.height};
+  r.dom = d.outerHTML;
   parent.postMessage({width: w, text: JSON.stringify(r)}, '*');
 });</script>)";
     html.insert(html.rfind("</body>"), probe);
@@ -288,6 +289,8 @@ std::map<int, std::string> measured_in_browser(const fs::path& page, const fs::p
         if (from == std::string::npos) continue;
         const std::size_t start = from + tag.size();
         std::string json = dom.substr(start, dom.find("</pre>", start) - start);
+        for (std::size_t at = 0; (at = json.find("&lt;", at)) != std::string::npos;) json.replace(at, 4, "<");
+        for (std::size_t at = 0; (at = json.find("&gt;", at)) != std::string::npos;) json.replace(at, 4, ">");
         for (std::size_t at = 0; (at = json.find("&quot;", at)) != std::string::npos;) json.replace(at, 6, "\"");
         for (std::size_t at = 0; (at = json.find("&amp;", at)) != std::string::npos;) json.replace(at, 5, "&");
         measured[width] = json;
@@ -349,27 +352,10 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
                              " file://" + page.string() + " >" + (dir_ / "shot.log").string() + " 2>&1";
     ASSERT_EQ(std::system(("timeout 60 " + shot).c_str()), 0) << text_of_file(dir_ / "shot.log");
     EXPECT_GT(fs::file_size(output / "line-report.png"), 1000u);
-    const std::string dump = chromium + " --dump-dom file://" + page.string() + " >" + (dir_ / "dom.html").string() +
-                             " 2>" + (dir_ / "dom.log").string();
-    ASSERT_EQ(std::system(("timeout 60 " + dump).c_str()), 0) << text_of_file(dir_ / "dom.log");
-    const std::string dom = text_of_file(dir_ / "dom.html");
-    // Each row as the browser read it: key, units, first-try passes, rework passes, failed, reworks, yield.
-    const std::string row = "<tr class=\"(group|total)\"><th scope=\"row\">([^<]*)</th><td>([0-9]+)</td>"
-                            "<td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([^<]*)</td>";
-    std::map<std::string, std::vector<std::string>> rows;
-    for (const Match& m : all_matches(dom, row)) rows[m[2]] = {m[3], m[4], m[5], m[6], m[7], m[8]};
-    EXPECT_EQ(rows["st1"], (std::vector<std::string>{"1", "1", "0", "0", "0", "100.0%"}));
-    EXPECT_EQ(rows["st2"], (std::vector<std::string>{"2", "1", "0", "1", "0", "50.0%"}));
-    EXPECT_EQ(rows["st3"], (std::vector<std::string>{"1", "0", "0", "1", "0", "0.0%"}));
-    EXPECT_EQ(rows["Total"], (std::vector<std::string>{"4", "2", "0", "2", "0", "50.0%"}));
-    const std::size_t failed = dom.find("<table id=\"failed-units\">");
-    ASSERT_NE(failed, std::string::npos) << dom;
-    const std::string failed_rows = dom.substr(failed, dom.find("</table>", failed) - failed);
-    for (const char* want : {">st2<", ">SN3<", "verify failed", ">st3<", ">kim<", ">SN4<", ">cut off<"})
-        EXPECT_NE(failed_rows.find(want), std::string::npos) << want << "\n" << failed_rows;
-    EXPECT_NE(dom.find("<p id=\"duplicates\">None"), std::string::npos);
-
+    // The page as the browser laid it out, at a desk's width and a phone's, and its document
+    // as the browser read it at the desk's.
     const std::map<int, std::string> measures = measured_in_browser(page, dir_.path(), {1280, 390});
+    std::string dom;
     for (const int width : {1280, 390}) {
         SCOPED_TRACE(width);
         const auto found = measures.find(width);
@@ -387,7 +373,24 @@ TEST_F(LineE2E, TheHtmlReportShowsInABrowserOnADeskAndOnAPhone) {
         }
         EXPECT_LE(m["chart"]["right"].get<double>(), width) << measured;
         EXPECT_GT(m["chart"]["height"].get<double>(), 100) << measured;
+        if (width == 1280) dom = m.value("dom", "");
     }
+    // Each row as the browser read it: key, units, first-try passes, rework passes, failed, reworks, yield.
+    const std::string row = "<tr class=\"(group|total)\"><th scope=\"row\">([^<]*)</th><td>([0-9]+)</td>"
+                            "<td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([0-9]+)</td><td>([^<]*)</td>";
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const Match& m : all_matches(dom, row)) rows[m[2]] = {m[3], m[4], m[5], m[6], m[7], m[8]};
+    EXPECT_EQ(rows["st1"], (std::vector<std::string>{"1", "1", "0", "0", "0", "100.0%"}));
+    EXPECT_EQ(rows["st2"], (std::vector<std::string>{"2", "1", "0", "1", "0", "50.0%"}));
+    EXPECT_EQ(rows["st3"], (std::vector<std::string>{"1", "0", "0", "1", "0", "0.0%"}));
+    EXPECT_EQ(rows["Total"], (std::vector<std::string>{"4", "2", "0", "2", "0", "50.0%"}));
+    const std::size_t failed = dom.find("<table id=\"failed-units\">");
+    ASSERT_NE(failed, std::string::npos) << dom;
+    const std::string failed_rows = dom.substr(failed, dom.find("</table>", failed) - failed);
+    for (const char* want : {">st2<", ">SN3<", "verify failed", ">st3<", ">kim<", ">SN4<", ">cut off<"})
+        EXPECT_NE(failed_rows.find(want), std::string::npos) << want << "\n" << failed_rows;
+    EXPECT_NE(dom.find("<p id=\"duplicates\">None"), std::string::npos);
+
 }
 
 TEST_F(LineE2E, TheStationScreenScansPassesRefusesAndReworksInATerminal) {
