@@ -15,15 +15,20 @@ compiles=$((jobs + 1))
 # once: every compile of it starts then, and none is left alone at the end.
 beside_compiles=$((jobs + 2))
 beside='e2e|waits|layers'
+# Seconds since the suite started, to one decimal, for the phases' line at the end.
+started=$(date +%s%N)
+elapsed() { echo "$(( ($(date +%s%N) - started) / 100000000 ))" | sed -E 's/^([0-9]*)([0-9])$/\1.\2/; s/^\./0./'; }
 mkdir -p "$build/Testing"
 log="$(cd "$build" && pwd)/Testing/tests-beside-the-build.log"
 
 cmake --build "$build" -j "$compiles" -t iicadj_waiting_tests || exit 1
-(cd "$build" && ctest -L "$beside" -j "$test_jobs" --output-on-failure >"$log" 2>&1) &
+first_built=$(elapsed)
+(cd "$build" && ctest -L "$beside" -j "$test_jobs" --output-on-failure >"$log" 2>&1; echo "$(elapsed)" >"$log.end") &
 waiting=$!
 
 status=0
 nice -n 10 cmake --build "$build" -j "$beside_compiles" || status=1
+all_built=$(elapsed)
 
 if wait "$waiting"; then
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/beside the build: /'
@@ -34,4 +39,6 @@ else
 fi
 [ $status -eq 0 ] || exit $status
 
-cd "$build" && ctest -LE "$beside" -j "$test_jobs" --output-on-failure
+(cd "$build" && ctest -LE "$beside" -j "$test_jobs" --output-on-failure) || exit 1
+echo "run-suite: the program and the waiting tests built at ${first_built} s, the rest at ${all_built} s;" \
+     "the tests beside the build ended at $(cat "$log.end" 2>/dev/null) s, the others at $(elapsed) s"
