@@ -17,7 +17,10 @@ beside_compiles=$((jobs + 2))
 beside='e2e|waits|layers'
 # Seconds since the suite started, to one decimal, for the phases' line at the end.
 started=$(date +%s%N)
-elapsed() { echo "$(( ($(date +%s%N) - started) / 100000000 ))" | sed -E 's/^([0-9]*)([0-9])$/\1.\2/; s/^\./0./'; }
+elapsed() {
+    local tenths=$(( ($(date +%s%N) - started) / 100000000 ))
+    echo "$((tenths / 10)).$((tenths % 10))"
+}
 mkdir -p "$build/Testing"
 log="$(cd "$build" && pwd)/Testing/tests-beside-the-build.log"
 

@@ -40,11 +40,14 @@ Outcome run(const std::string& cmd) {
 
 const fs::path kBuild = fs::path(IICADJ_BINARY).parent_path();
 
-// What the completion offers for the words typed so far (the last one being completed).
-std::set<std::string> offers(const fs::path& script, const std::string& words) {
-    const Outcome r = run("bash --norc -c " + shell_quote("source " + shell_quote(script.string()) + "; COMP_WORDS=(" +
-                                                    words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _iicadj; "
-                                                    "printf '%s\\n' \"${COMPREPLY[@]}\""));
+// What the completion offers for the words typed so far (the last one being completed); before
+// is shell text run ahead of bash (a cd), setup bash code run once the script is sourced.
+std::set<std::string> offers(const fs::path& script, const std::string& words, const std::string& before = "",
+                             const std::string& setup = "") {
+    const Outcome r = run(before + "bash --norc -c " +
+                          shell_quote("source " + shell_quote(script.string()) + "; " + setup + "COMP_WORDS=(" + words +
+                                      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _iicadj; "
+                                      "printf '%s\\n' \"${COMPREPLY[@]}\""));
     std::set<std::string> out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
@@ -202,19 +205,9 @@ TEST_F(Package, CompletionFollowsDirectoriesBusesAndCommands) {
     fs::create_directories(dir_ / "bench/models");
     for (const char* f : {"bench/models/A.SFD", "bench/models/dump.txt", "bench/B.SFD", "C.SFD"}) std::ofstream(dir_ / f) << "x";
     const std::string here = "cd " + shell_quote(dir_.path().string()) + " && ";
-    const auto offered = [&](const std::string& words) {
-        const std::string fake = "compgen() { if [[ $1 == -G && $2 == /dev/i2c-* ]]; then printf '%s\\n' /dev/i2c-0 "
-                                 "/dev/i2c-3 /dev/i2c-12; else builtin compgen \"$@\"; fi; }; ";
-        const Outcome r = run(here + "bash --norc -c " +
-                              shell_quote("source " + shell_quote(script.string()) + "; " + fake + "COMP_WORDS=(" + words +
-                                          "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _iicadj; "
-                                          "printf '%s\\n' \"${COMPREPLY[@]}\""));
-        std::set<std::string> out;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) out.insert(line);
-        return out;
-    };
+    const std::string fake = "compgen() { if [[ $1 == -G && $2 == /dev/i2c-* ]]; then printf '%s\\n' /dev/i2c-0 "
+                             "/dev/i2c-3 /dev/i2c-12; else builtin compgen \"$@\"; fi; }; ";
+    const auto offered = [&](const std::string& words) { return offers(script, words, here, fake); };
     using Set = std::set<std::string>;
     EXPECT_EQ(offered("iicadj unit ''"), (Set{"C.SFD", "bench"}));
     EXPECT_EQ(offered("iicadj -C bench unit ''"), (Set{"B.SFD", "models"}));

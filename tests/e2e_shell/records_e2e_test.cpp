@@ -14,6 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// From the start screen to the main menu.
+bool reached_the_menu(TmuxSession& s) {
+    for (int tries = 0; tries < 3 && !s.wait_for("MENU Move", 1500); ++tries) s.keys({"Enter"});
+    return s.wait_for("MENU Move");
+}
+
+// The menu's DEGAUSS, confirmed, until the screen says it was done.
+bool degaussed_from_the_menu(TmuxSession& s) {
+    s.keys({"e"});
+    if (!s.wait_for("DEGAUSS")) return false;
+    s.keys({"u"});
+    if (!s.wait_for("Do you want to DEGAUSS tube")) return false;
+    s.keys({"y"});
+    return s.wait_for("Your Monitor was degaussed");
+}
+
 TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
     ScratchDir dir("iicadj-records-e2e", ScratchDir::Enter::No);
     copy_demo_models(dir.path());
@@ -21,14 +37,8 @@ TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
     TmuxSession s(std::string(IICADJ_BINARY) + " --simulate --records rec.db --unit 'T-1' --operator eve", 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
-    for (int tries = 0; tries < 3 && !s.wait_for("MENU Move", 1500); ++tries) s.keys({"Enter"});
-    ASSERT_TRUE(s.wait_for("MENU Move"));
-    s.keys({"e"});
-    ASSERT_TRUE(s.wait_for("DEGAUSS"));
-    s.keys({"u"});
-    ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS tube"));
-    s.keys({"y"});
-    ASSERT_TRUE(s.wait_for("Your Monitor was degaussed"));
+    ASSERT_TRUE(reached_the_menu(s));
+    ASSERT_TRUE(degaussed_from_the_menu(s));
 
     std::vector<records::EventRow> events;
     ASSERT_TRUE(s.wait_until([&] {
@@ -50,10 +60,6 @@ TEST(RecordsE2E, ADegaussFromTheMenuIsRecordedWithTheUnit) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Records whose server does not answer: the help box's notice counts what waits, and QUIT
 // ends with the line that says what is still waiting, once the terminal is back.
 TEST(RecordsE2E, QuitSaysWhatStillWaitsWhenTheServerIsAway) {
@@ -63,15 +69,9 @@ TEST(RecordsE2E, QuitSaysWhatStillWaitsWhenTheServerIsAway) {
     TmuxSession s(std::string(IICADJ_BINARY) + " --simulate --records " + shell_quote(target) + " 2>err.txt", 80, 25,
                   "tmux-256color", dir.str());
     ASSERT_TRUE(s.started());
-    for (int tries = 0; tries < 3 && !s.wait_for("MENU Move", 1500); ++tries) s.keys({"Enter"});
-    ASSERT_TRUE(s.wait_for("MENU Move"));
+    ASSERT_TRUE(reached_the_menu(s));
     for (int waiting = 1; waiting <= 2; ++waiting) {
-        s.keys({"e"});
-        ASSERT_TRUE(s.wait_for("DEGAUSS"));
-        s.keys({"u"});
-        ASSERT_TRUE(s.wait_for("Do you want to DEGAUSS tube"));
-        s.keys({"y"});
-        ASSERT_TRUE(s.wait_for("Your Monitor was degaussed"));
+        ASSERT_TRUE(degaussed_from_the_menu(s));
         ASSERT_TRUE(s.wait_gone("Your Monitor was degaussed"));
         s.keys({"Escape"});
         ASSERT_TRUE(s.wait_for("Records offline: " + std::to_string(waiting) + " waiting"));

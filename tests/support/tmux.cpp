@@ -22,35 +22,55 @@
 
 namespace {
 
-// What a program printed, run straight from its words with no shell between: the tests ask
-// tmux for the screen every few milliseconds, and a shell for each look was half their CPU.
-// Its errors go nowhere, as the output of a look at a server that has gone is nothing.
-std::string run_capture(const std::vector<std::string>& words) {
-    std::string out;
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return out;
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A program started straight from its words, with no shell between: the tests ask tmux for
+// the screen every few milliseconds, and a shell for each look doubled the processes. Its
+// input and output are the descriptors given (its input /dev/null when none), its errors go
+// nowhere. Its process id, or -1 when it could not be started.
+pid_t spawn(const std::vector<std::string>& words, int in_fd, int out_fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+void reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// What a program printed; nothing when it could not be started, as a look at a server that
+// has gone gives nothing.
+std::string run_capture(const std::vector<std::string>& words) {
+    std::string out;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return out;
+    const pid_t pid = spawn(words, -1, pipe_fds[1]);
     ::close(pipe_fds[1]);
-    if (spawned == 0) {
+    if (pid > 0) {
         std::array<char, 4096> buf{};
         for (;;) {
             const ssize_t n = ::read(pipe_fds[0], buf.data(), buf.size());
             if (n > 0) out.append(buf.data(), static_cast<std::size_t>(n));
             else if (n == 0 || errno != EINTR) break;
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        reap(pid);
     }
     ::close(pipe_fds[0]);
     return out;
@@ -85,8 +105,6 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-void nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 // A control-mode client of the session's server (tmux -C): the tests' commands go down one
@@ -97,25 +115,11 @@ public:
     explicit ControlClient(const std::string& socket) {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::vector<std::string> words{"tmux", "-L", socket, "-C", "attach-session", "-t", "main",
-                                             "-f", "ignore-size,no-output"};
-        std::vector<char*> argv;
-        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = spawn({"tmux", "-L", socket, "-C", "attach-session", "-t", "main", "-f", "ignore-size,no-output"},
+                     fds[1], fds[1]);
         ::close(fds[1]);
         fd_ = fds[0];
-        if (spawned != 0) {
-            pid_ = -1;
-            return;
-        }
-        ok_ = answer().has_value();  // the attach's own block
+        if (pid_ > 0) ok_ = answer().has_value();  // the attach's own block
     }
     // The client, the test's own child, is ended by its id: it holds nothing a test reads, and
     // one that lingers after its server went must not hold up a test.
@@ -123,9 +127,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        reap(pid_);
     }
     ControlClient(const ControlClient&) = delete;
     ControlClient& operator=(const ControlClient&) = delete;
@@ -153,7 +155,7 @@ private:
         return std::nullopt;
     }
 
-    // The next line the client wrote, without its newline; none at its end or after kAnswerMs.
+    // The next line the client wrote, without its newline; none at its end or at the deadline.
     std::optional<std::string> line(std::int64_t deadline) {
         for (;;) {
             if (const std::size_t nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -161,7 +163,7 @@ private:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
-            const std::int64_t left = deadline - now();
+            const std::int64_t left = deadline - now_ms();
             if (left <= 0) return std::nullopt;
             pollfd p{fd_, POLLIN, 0};
             const int r = ::poll(&p, 1, static_cast<int>(left));
@@ -178,7 +180,7 @@ private:
     // The lines of the next %begin block, each with its newline, as the command printed them;
     // notifications between blocks are passed over. An %error block is an empty answer.
     std::optional<std::string> answer() {
-        const std::int64_t deadline = now() + kAnswerMs;
+        const std::int64_t deadline = now_ms() + kAnswerMs;
         std::optional<std::string> l;
         while ((l = line(deadline)) && l->rfind("%begin ", 0) != 0) {
         }
@@ -192,25 +194,11 @@ private:
         return fail();
     }
 
-    static std::int64_t now() {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
-
     pid_t pid_ = -1;
     int fd_ = -1;
     bool ok_ = false;
     std::string buffer_;
 };
-
-namespace {
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 std::string shell_quote(const std::string& s) {
     std::string q = "'";
@@ -256,7 +244,7 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
 
 TmuxSession::~TmuxSession() {
     if (!socket_.empty()) run_capture({"tmux", "-L", socket_, "kill-server"});
-    control_.reset();  // its server gone, the client has ended
+    control_.reset();
     if (own_workdir_) {
         std::error_code ec;
         std::filesystem::remove_all(workdir_, ec);
